@@ -1,0 +1,56 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace torrivane {
+
+// Clamps used by the value types' initialisers. NaN is not an ordering
+// accident here: it becomes the lower bound, so no NaN survives a clamp.
+inline double clampedDouble(double value, double lower, double upper) {
+    if (std::isnan(value)) {
+        return lower;
+    }
+    return std::min(std::max(value, lower), upper);
+}
+
+// At least `lower`; NaN becomes `lower`. Infinity stays infinity.
+inline double atLeast(double value, double lower) {
+    if (std::isnan(value)) {
+        return lower;
+    }
+    return std::max(value, lower);
+}
+
+template <typename Integer> constexpr Integer clampedInteger(Integer value, Integer lower, Integer upper) {
+    return std::min(std::max(value, lower), upper);
+}
+
+// Rounds to the nearest integer, halves away from zero.
+inline double roundedHalfAwayFromZero(double value) {
+    return std::round(value);
+}
+
+// Rounds halves away from zero and converts, saturating at the integer's range;
+// NaN gives `nanValue`. Never undefined behaviour, whatever the input.
+template <typename Integer = std::int64_t> Integer roundedToInteger(double value, Integer nanValue = 0) {
+    if (std::isnan(value)) {
+        return nanValue;
+    }
+    const double rounded = std::round(value);
+    // The largest integers are not exactly representable as doubles: compare
+    // against 2^(digits) computed exactly, not against max() converted.
+    constexpr double upperExclusive =
+        static_cast<double>(Integer{1} << (std::numeric_limits<Integer>::digits - 1)) * 2.0;
+    if (rounded >= upperExclusive) {
+        return std::numeric_limits<Integer>::max();
+    }
+    if (rounded < static_cast<double>(std::numeric_limits<Integer>::min())) {
+        return std::numeric_limits<Integer>::min();
+    }
+    return static_cast<Integer>(rounded);
+}
+
+} // namespace torrivane
