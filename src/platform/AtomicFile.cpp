@@ -1,0 +1,103 @@
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace torrivane {
+
+namespace {
+
+bool createFolders(const std::filesystem::path& folder) {
+    if (folder.empty()) {
+        return true;
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) {
+        return true;
+    }
+    if (!createFolders(folder.parent_path())) {
+        return false;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    return std::filesystem::is_directory(folder, error);
+}
+
+bool writeAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
+bool AtomicFile::write(const std::filesystem::path& path, std::string_view bytes) {
+    if (!createFolders(path.parent_path())) {
+        return false;
+    }
+    std::string temporary = path.string() + ".XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data()); // created with 0600
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    const bool closed = ::close(descriptor) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> AtomicFile::read(const std::filesystem::path& path, std::size_t maximumBytes) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    std::string contents;
+    char buffer[16384];
+    bool failed = false;
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failed = true;
+            break;
+        }
+        if (count == 0) {
+            break;
+        }
+        if (contents.size() + static_cast<std::size_t>(count) > maximumBytes) {
+            failed = true;
+            break;
+        }
+        contents.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(descriptor);
+    if (failed) {
+        return std::nullopt;
+    }
+    return contents;
+}
+
+bool AtomicFile::moveAside(const std::filesystem::path& path) {
+    const std::string aside = path.string() + ".corrupt";
+    return ::rename(path.c_str(), aside.c_str()) == 0;
+}
+
+} // namespace torrivane

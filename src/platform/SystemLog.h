@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+namespace torrivane {
+
+enum class SystemLogLevel { debug, info, error };
+
+// The system's own log: one line with a subsystem and a category.
+class SystemLog {
+public:
+    virtual ~SystemLog() = default;
+    virtual void write(SystemLogLevel level, std::string_view subsystem, std::string_view category,
+                       std::string_view text) = 0;
+};
+
+} // namespace torrivane

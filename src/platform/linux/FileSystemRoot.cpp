@@ -1,0 +1,105 @@
+#include "platform/linux/FileSystemRoot.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/AtomicFile.h"
+
+namespace torrivane {
+
+FileSystemRoot::FileSystemRoot(std::filesystem::path root) : root_(std::move(root)) {}
+
+std::filesystem::path FileSystemRoot::resolve(std::string_view relative) const {
+    while (!relative.empty() && relative.front() == '/') {
+        relative.remove_prefix(1);
+    }
+    return relative.empty() ? root_ : root_ / std::filesystem::path(relative);
+}
+
+std::optional<std::string> FileSystemRoot::readText(std::string_view relative, std::size_t maximumBytes) const {
+    return AtomicFile::read(resolve(relative), maximumBytes);
+}
+
+std::string_view FileSystemRoot::trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<std::string> FileSystemRoot::readLine(std::string_view relative) const {
+    const auto text = readText(relative);
+    if (!text) {
+        return std::nullopt;
+    }
+    std::string_view view(*text);
+    view = view.substr(0, view.find('\n'));
+    return std::string(trimmed(view));
+}
+
+std::optional<std::int64_t> FileSystemRoot::parseInteger(std::string_view text) {
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::int64_t> FileSystemRoot::readInteger(std::string_view relative) const {
+    const auto line = readLine(relative);
+    return line ? parseInteger(*line) : std::nullopt;
+}
+
+std::vector<std::string> FileSystemRoot::list(std::string_view relative) const {
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator iterator(resolve(relative), error);
+    if (error) {
+        return names;
+    }
+    for (const std::filesystem::directory_iterator end; iterator != end; iterator.increment(error)) {
+        if (error) {
+            break;
+        }
+        names.push_back(iterator->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> FileSystemRoot::listNumbered(std::string_view relative, std::string_view prefix) const {
+    std::vector<std::pair<std::int64_t, std::string>> numbered;
+    for (auto& name : list(relative)) {
+        if (name.size() < prefix.size() || std::string_view(name).substr(0, prefix.size()) != prefix) {
+            continue;
+        }
+        const auto number = parseInteger(std::string_view(name).substr(prefix.size()));
+        numbered.emplace_back(number.value_or(-1), std::move(name));
+    }
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    std::vector<std::string> names;
+    names.reserve(numbered.size());
+    for (auto& entry : numbered) {
+        names.push_back(std::move(entry.second));
+    }
+    return names;
+}
+
+bool FileSystemRoot::exists(std::string_view relative) const {
+    std::error_code error;
+    return std::filesystem::exists(resolve(relative), error);
+}
+
+} // namespace torrivane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torrivane {
+
+// Reads small kernel and configuration files under a root folder ("/" on the
+// machine, a fixture tree in tests). Everything read here is outside input:
+// a missing, unreadable, oversized or malformed file gives no value, never an
+// exception.
+class FileSystemRoot {
+public:
+    explicit FileSystemRoot(std::filesystem::path root = "/");
+
+    const std::filesystem::path& root() const { return root_; }
+
+    // `relative` may start with "/"; it is always taken under the root.
+    std::filesystem::path resolve(std::string_view relative) const;
+
+    // The file's bytes, at most `maximumBytes` (more than that gives no value).
+    std::optional<std::string> readText(std::string_view relative, std::size_t maximumBytes = 64 * 1024) const;
+
+    // The first line with surrounding white space removed.
+    std::optional<std::string> readLine(std::string_view relative) const;
+
+    // A decimal integer filling the whole first line (sign allowed).
+    std::optional<std::int64_t> readInteger(std::string_view relative) const;
+
+    // The names in a folder, sorted; empty when it cannot be listed.
+    std::vector<std::string> list(std::string_view relative) const;
+
+    // The names in a folder that start with `prefix`, sorted by their numeric
+    // suffix where they have one ("thermal_zone2" before "thermal_zone10").
+    std::vector<std::string> listNumbered(std::string_view relative, std::string_view prefix) const;
+
+    bool exists(std::string_view relative) const;
+
+    // Pure parsing, also used on text read elsewhere.
+    static std::optional<std::int64_t> parseInteger(std::string_view text);
+    static std::string_view trimmed(std::string_view text);
+
+private:
+    std::filesystem::path root_;
+};
+
+} // namespace torrivane

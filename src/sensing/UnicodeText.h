@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace torrivane {
+
+// Text helpers for names that come from outside (process and application
+// names, labels, log messages). "Characters" are user-perceived characters
+// (extended grapheme clusters), so a cut never splits a letter from its accent
+// or an emoji sequence. Invalid UTF-8 is first replaced with U+FFFD.
+
+// The text as valid UTF-8: each invalid sequence becomes U+FFFD.
+std::string validUTF8(std::string_view text);
+
+// The number of characters of valid UTF-8 text.
+std::size_t characterCount(std::string_view text);
+
+// The first `maximumCharacters` characters of valid UTF-8 text (all of it when shorter).
+std::string characterPrefix(std::string_view text, std::size_t maximumCharacters);
+
+// Case-insensitive comparison in the user's locale (the order of a localized,
+// case-insensitive compare): negative, zero or positive. Made once per thread.
+int localizedCaseInsensitiveCompare(std::string_view left, std::string_view right);
+
+// Lower-cased with the root locale's Unicode rules.
+std::string lowercased(std::string_view text);
+
+} // namespace torrivane

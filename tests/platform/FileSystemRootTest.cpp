@@ -1,0 +1,71 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/AtomicFile.h"
+#include "platform/linux/FileSystemRoot.h"
+#include "support/TemporaryDirectory.h"
+
+namespace torrivane {
+namespace {
+
+TEST(FileSystemRoot, ReadsIntegersAndLinesAndSkipsBadValues) {
+    testing::TemporaryDirectory tree;
+    tree.write("sys/a", "42000\n");
+    tree.write("sys/b", "-7");
+    tree.write("sys/c", "12abc\n");
+    tree.write("sys/d", "");
+    tree.write("sys/e", "99999999999999999999999\n");
+    tree.write("sys/f", "  Low Power  \nsecond\n");
+    const FileSystemRoot root(tree.path());
+    EXPECT_EQ(root.readInteger("/sys/a"), 42000);
+    EXPECT_EQ(root.readInteger("sys/b"), -7);
+    EXPECT_EQ(root.readInteger("sys/c"), std::nullopt);
+    EXPECT_EQ(root.readInteger("sys/d"), std::nullopt);
+    EXPECT_EQ(root.readInteger("sys/e"), std::nullopt);
+    EXPECT_EQ(root.readInteger("sys/missing"), std::nullopt);
+    EXPECT_EQ(root.readLine("sys/f"), "Low Power");
+    EXPECT_EQ(root.readText("sys/a", 3), std::nullopt) << "over the size bound";
+}
+
+TEST(FileSystemRoot, ListsNumberedEntriesInNumericOrder) {
+    testing::TemporaryDirectory tree;
+    for (const char* name : {"thermal_zone10", "thermal_zone2", "thermal_zone0", "cooling_device0"}) {
+        tree.write(std::string("class/") + name + "/type", "x");
+    }
+    const FileSystemRoot root(tree.path());
+    EXPECT_EQ(root.listNumbered("class", "thermal_zone"),
+              (std::vector<std::string>{"thermal_zone0", "thermal_zone2", "thermal_zone10"}));
+    EXPECT_TRUE(root.list("nothing-here").empty());
+}
+
+TEST(AtomicFile, WritesPrivatelyAndLeavesNoTemporaryFileOnFailure) {
+    testing::TemporaryDirectory tree;
+    const auto target = tree.path() / "a" / "b" / "file.plist";
+    ASSERT_TRUE(AtomicFile::write(target, "one"));
+    ASSERT_TRUE(AtomicFile::write(target, "two"));
+    EXPECT_EQ(AtomicFile::read(target, 100), "two");
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(target.parent_path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    // A folder where the file should go: the rename fails, the folder stays
+    // as it was and no temporary file is left beside it.
+    const auto blocked = tree.path() / "blocked";
+    std::filesystem::create_directories(blocked / "inside");
+    EXPECT_FALSE(AtomicFile::write(blocked, "data"));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tree.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u);
+
+    ASSERT_TRUE(AtomicFile::moveAside(target));
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(AtomicFile::read(target.string() + ".corrupt", 100), "two");
+}
+
+} // namespace
+} // namespace torrivane
