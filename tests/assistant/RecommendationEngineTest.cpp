@@ -383,24 +383,39 @@ TEST(RecommendationEngine, OffenderThresholdStateAndLevel) {
                              "Spotlight or setup work is active. It usually settles on its own.", std::nullopt}));
 }
 
-// One cycle of a sequence and the snapshot's kinds after it.
-struct Cycle {
+// The inputs of one cycle in a sequence.
+struct Situation {
     ThermalLevel level;
     ThermalTrend trend;
     SystemContextSnapshot context;
+};
+
+// Top candidates: normalForWorkload (85), probableClamshellHeat (15), coolingRecovery (20),
+// sustainedSeriousPressure (5 and 0).
+const Situation fair{ThermalLevel::fair, ThermalTrend::stable, SystemContextSnapshot::empty};
+const Situation fairClamshell{ThermalLevel::fair, ThermalTrend::stable, withDisplays(true, 1, 0, 1)};
+const Situation fairCooling{ThermalLevel::fair, ThermalTrend::cooling, SystemContextSnapshot::empty};
+const Situation seriousSustained{ThermalLevel::serious, ThermalTrend::stable,
+                                 withSustained(true, ThermalLevel::serious)};
+const Situation critical{ThermalLevel::critical, ThermalTrend::stable, SystemContextSnapshot::empty};
+
+// One cycle of a sequence and the snapshot's kinds and pending state after it.
+struct Cycle {
+    Situation situation;
     Kind primary;
     std::vector<Kind> secondary;
     std::optional<Kind> pendingKind;
     int pendingCount;
 };
 
-void runCycles(RecommendationEngine& engine, const std::vector<Cycle>& cycles,
-               const RecommendationEngineConfiguration& configuration) {
+void runCycles(const std::vector<Cycle>& cycles, const RecommendationEngineConfiguration& configuration) {
+    RecommendationEngine engine;
     double now = 0;
     for (const auto& cycle : cycles) {
         SCOPED_TRACE(now);
+        const auto& situation = cycle.situation;
         const auto snapshot =
-            engine.evaluate(score(cycle.level, cycle.trend), cycle.context, ProcessOffenderSnapshot::empty,
+            engine.evaluate(score(situation.level, situation.trend), situation.context, ProcessOffenderSnapshot::empty,
                             configuration, dateFromSecondsSince1970(now));
         ASSERT_TRUE(snapshot.primaryInsight);
         EXPECT_EQ(snapshot.primaryInsight->kind, cycle.primary);
@@ -413,73 +428,25 @@ void runCycles(RecommendationEngine& engine, const std::vector<Cycle>& cycles,
 }
 
 TEST(RecommendationEngine, NewPrimaryKindConfirmedOverTwoCycles) {
-    const auto quiet = SystemContextSnapshot::empty;
-    const auto clamshell = withDisplays(true, 1, 0, 1);
-    RecommendationEngine engine;
-    runCycles(engine,
-              {
-                  {ThermalLevel::fair, ThermalTrend::stable, quiet, Kind::normalForWorkload, {}, std::nullopt, 0},
-                  // The clamshell (15) waits; it shows first among the secondaries.
-                  {ThermalLevel::fair,
-                   ThermalTrend::stable,
-                   clamshell,
-                   Kind::normalForWorkload,
-                   {Kind::probableClamshellHeat},
-                   Kind::probableClamshellHeat,
-                   1},
-                  {ThermalLevel::fair,
-                   ThermalTrend::stable,
-                   clamshell,
-                   Kind::probableClamshellHeat,
-                   {Kind::normalForWorkload},
-                   std::nullopt,
-                   0},
-                  // Cooling (20) at fair: one cycle, then the top kind goes back to the primary's: starts over.
-                  {ThermalLevel::fair,
-                   ThermalTrend::cooling,
-                   quiet,
-                   Kind::probableClamshellHeat,
-                   {Kind::coolingRecovery, Kind::normalForWorkload},
-                   Kind::coolingRecovery,
-                   1},
-                  {ThermalLevel::fair,
-                   ThermalTrend::stable,
-                   clamshell,
-                   Kind::probableClamshellHeat,
-                   {Kind::normalForWorkload},
-                   std::nullopt,
-                   0},
-                  // A third kind in between also starts the count over.
-                  {ThermalLevel::fair,
-                   ThermalTrend::cooling,
-                   quiet,
-                   Kind::probableClamshellHeat,
-                   {Kind::coolingRecovery, Kind::normalForWorkload},
-                   Kind::coolingRecovery,
-                   1},
-                  {ThermalLevel::fair,
-                   ThermalTrend::stable,
-                   quiet,
-                   Kind::probableClamshellHeat,
-                   {Kind::normalForWorkload},
-                   Kind::normalForWorkload,
-                   1},
-                  {ThermalLevel::fair,
-                   ThermalTrend::cooling,
-                   quiet,
-                   Kind::probableClamshellHeat,
-                   {Kind::coolingRecovery, Kind::normalForWorkload},
-                   Kind::coolingRecovery,
-                   1},
-                  {ThermalLevel::fair,
-                   ThermalTrend::cooling,
-                   quiet,
-                   Kind::coolingRecovery,
-                   {Kind::normalForWorkload},
-                   std::nullopt,
-                   0},
-              },
-              RecommendationEngineConfiguration::defaultValue);
+    const Kind normal = Kind::normalForWorkload;
+    const Kind clamshell = Kind::probableClamshellHeat;
+    const Kind cooling = Kind::coolingRecovery;
+    runCycles(
+        {
+            {fair, normal, {}, std::nullopt, 0},
+            // The clamshell waits; it shows first among the secondaries.
+            {fairClamshell, normal, {clamshell}, clamshell, 1},
+            {fairClamshell, clamshell, {normal}, std::nullopt, 0},
+            // One cooling cycle, then the primary's kind on top again: the count starts over.
+            {fairCooling, clamshell, {cooling, normal}, cooling, 1},
+            {fairClamshell, clamshell, {normal}, std::nullopt, 0},
+            // A third kind in between also starts it over.
+            {fairCooling, clamshell, {cooling, normal}, cooling, 1},
+            {fair, clamshell, {normal}, normal, 1},
+            {fairCooling, clamshell, {cooling, normal}, cooling, 1},
+            {fairCooling, cooling, {normal}, std::nullopt, 0},
+        },
+        RecommendationEngineConfiguration::defaultValue);
 }
 
 TEST(RecommendationEngine, KeptPrimaryKeepsItsOldTexts) {
@@ -504,73 +471,30 @@ TEST(RecommendationEngine, KeptPrimaryKeepsItsOldTexts) {
 }
 
 TEST(RecommendationEngine, ConfirmationCountOneSwitchesAtOnce) {
-    const auto quiet = SystemContextSnapshot::empty;
-    RecommendationEngine engine;
-    runCycles(engine,
-              {
-                  {ThermalLevel::fair, ThermalTrend::stable, quiet, Kind::normalForWorkload, {}, std::nullopt, 0},
-                  {ThermalLevel::fair,
-                   ThermalTrend::stable,
-                   withDisplays(true, 1, 0, 1),
-                   Kind::probableClamshellHeat,
-                   {Kind::normalForWorkload},
-                   std::nullopt,
-                   0},
-                  {ThermalLevel::fair,
-                   ThermalTrend::cooling,
-                   quiet,
-                   Kind::coolingRecovery,
-                   {Kind::normalForWorkload},
-                   std::nullopt,
-                   0},
-              },
-              RecommendationEngineConfiguration(1, 2, true, true));
+    runCycles(
+        {
+            {fair, Kind::normalForWorkload, {}, std::nullopt, 0},
+            {fairClamshell, Kind::probableClamshellHeat, {Kind::normalForWorkload}, std::nullopt, 0},
+            {fairCooling, Kind::coolingRecovery, {Kind::normalForWorkload}, std::nullopt, 0},
+        },
+        RecommendationEngineConfiguration(1, 2, true, true));
 }
 
 TEST(RecommendationEngine, UrgentCandidatesReplaceAtOnce) {
-    RecommendationEngine engine;
-    runCycles(engine,
-              {
-                  {ThermalLevel::fair,
-                   ThermalTrend::stable,
-                   withDisplays(true, 1, 0, 1),
-                   Kind::probableClamshellHeat,
-                   {Kind::normalForWorkload},
-                   std::nullopt,
-                   0},
-                  // Cooling (20) starts a pending count ...
-                  {ThermalLevel::fair,
-                   ThermalTrend::cooling,
-                   SystemContextSnapshot::empty,
-                   Kind::probableClamshellHeat,
-                   {Kind::coolingRecovery, Kind::normalForWorkload},
-                   Kind::coolingRecovery,
-                   1},
-                  // ... which the sustained candidate (5) clears as it replaces the primary.
-                  {ThermalLevel::serious,
-                   ThermalTrend::stable,
-                   withSustained(true, ThermalLevel::serious),
-                   Kind::sustainedSeriousPressure,
-                   {},
-                   std::nullopt,
-                   0},
-                  {ThermalLevel::fair,
-                   ThermalTrend::stable,
-                   withDisplays(true, 1, 0, 1),
-                   Kind::sustainedSeriousPressure,
-                   {Kind::probableClamshellHeat, Kind::normalForWorkload},
-                   Kind::probableClamshellHeat,
-                   1},
-                  // Critical (0) too.
-                  {ThermalLevel::critical,
-                   ThermalTrend::stable,
-                   SystemContextSnapshot::empty,
-                   Kind::sustainedSeriousPressure,
-                   {},
-                   std::nullopt,
-                   0},
-              },
-              RecommendationEngineConfiguration(3, 2, true, true));
+    const Kind normal = Kind::normalForWorkload;
+    const Kind clamshell = Kind::probableClamshellHeat;
+    const Kind pressure = Kind::sustainedSeriousPressure;
+    runCycles(
+        {
+            {fairClamshell, clamshell, {normal}, std::nullopt, 0},
+            // Cooling (20) starts a pending count, which the sustained candidate (5) clears as it replaces.
+            {fairCooling, clamshell, {Kind::coolingRecovery, normal}, Kind::coolingRecovery, 1},
+            {seriousSustained, pressure, {}, std::nullopt, 0},
+            {fairClamshell, pressure, {clamshell, normal}, clamshell, 1},
+            // Critical (0) too.
+            {critical, pressure, {}, std::nullopt, 0},
+        },
+        RecommendationEngineConfiguration(3, 2, true, true));
 }
 
 TEST(RecommendationEngine, ResetStartsFromTheEmptySnapshot) {
