@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/PowerSourceRegistry.h"
+#include "platform/linux/FileSystemRoot.h"
+
+namespace torrivane {
+
+// What sysfs tells about one folder of /sys/class/power_supply.
+struct PowerSupply {
+    std::string name;
+    std::optional<std::string> type;   // "Battery", "Mains", "USB", "UPS", ...
+    std::optional<std::string> scope;  // "System", "Device" or absent
+    std::optional<std::string> status; // "Charging", "Discharging", "Not charging", "Full", "Unknown"
+    std::optional<std::string> present;
+    std::optional<std::int64_t> online;
+    std::optional<std::int64_t> capacity; // percent
+    std::optional<std::int64_t> energyNow;
+    std::optional<std::int64_t> energyFull;
+    std::optional<std::int64_t> chargeNow;
+    std::optional<std::int64_t> chargeFull;
+    std::optional<std::int64_t> temperature; // tenths of a degree Celsius
+
+    bool operator==(const PowerSupply&) const = default;
+};
+
+// The power sources from /sys/class/power_supply. Only supplies of the system
+// count: a mouse or keyboard battery (scope "Device") never powers the machine.
+class SysfsPowerSourceRegistry final : public PowerSourceRegistry {
+public:
+    explicit SysfsPowerSourceRegistry(std::filesystem::path root = "/");
+
+    std::optional<std::string> providingPowerSourceType() const override;
+    std::vector<PowerSourceRegistryEntry> powerSourceEntries() const override;
+
+    // Every supply folder, sorted by name.
+    std::vector<PowerSupply> readSupplies() const;
+
+    // An online mains or USB supply gives "AC Power", otherwise a UPS supply
+    // "UPS Power", otherwise a discharging battery "Battery Power"; absent when
+    // none of these applies.
+    static std::optional<std::string> providingPowerSourceType(const std::vector<PowerSupply>& supplies);
+
+    // One entry per system battery, in name order.
+    static std::vector<PowerSourceRegistryEntry> powerSourceEntries(const std::vector<PowerSupply>& supplies);
+
+private:
+    FileSystemRoot root_;
+};
+
+} // namespace torrivane
