@@ -134,6 +134,22 @@ TEST(ExperimentalSensorTemperatureProvider, PassesItsArgumentsToTheEventSystem) 
     EXPECT_EQ(system.calls.eventTypes.back(), 3);
 }
 
+TEST(ExperimentalSensorTemperatureProvider, LinuxChipsClassifyAsWhatTheyMeasure) {
+    using enum ThermalSensorKind;
+    const std::tuple<std::string, std::string, ThermalSensorKind> cases[] = {
+        {"coretemp", "Package id 0", cpu}, {"k10temp", "Tctl", cpu},        {"zenpower", "Tccd1", cpu},
+        {"k8temp", "temp1", cpu},          {"cpu_thermal", "", cpu},        {"soc_thermal", "", cpu},
+        {"x86_pkg_temp", "", cpu},         {"amdgpu", "junction", gpu},     {"radeon", "temp1", gpu},
+        {"nouveau", "temp1", gpu},         {"i915", "temp1", gpu},          {"xe", "vram", gpu},
+        {"nvme", "Sensor 1", storage},     {"drivetemp", "temp1", storage}, {"BAT1", "temp1", battery},
+        {"acpitz", "temp1", other},        {"iwlwifi_1", "temp1", other},   {"pch_cannonlake", "temp1", other},
+    };
+    for (const auto& [chip, label, kind] : cases) {
+        const auto product = HwmonTemperatureEventSystem::productName(chip, label);
+        EXPECT_EQ(thermalSensorKind(product), kind) << product;
+    }
+}
+
 std::filesystem::path fixture(const std::string& machine, const std::string& state) {
     return std::filesystem::path(TORRIVANE_FIXTURES_DIR) / machine / state;
 }
