@@ -13,7 +13,7 @@ namespace torrivane {
 SystemThermalState systemThermalState(std::int64_t processThermalState);
 
 // Reads the operating system's two thermal signals into a reading with no
-// temperatures. Holds only its platform sources, which the machine's own by
+// temperatures. Holds only its platform sources, which are the machine's own by
 // default.
 class SystemThermalStateProvider {
 public:

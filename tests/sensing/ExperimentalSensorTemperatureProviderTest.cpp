@@ -8,7 +8,7 @@
 namespace torrivane {
 namespace {
 
-struct FakeServiceSpec {
+struct ServiceSetup {
     std::optional<std::string> product;
     std::optional<double> celsius; // absent: the service has no event
 };
@@ -22,46 +22,46 @@ struct FakeCalls {
 
 class FakeService final : public TemperatureService {
 public:
-    FakeService(FakeServiceSpec spec, FakeCalls& calls) : spec_(std::move(spec)), calls_(calls) {}
+    FakeService(ServiceSetup setup, FakeCalls& calls) : setup_(std::move(setup)), calls_(calls) {}
     std::optional<TemperatureServiceEvent> copyEvent(std::int64_t eventType) const override {
         calls_.eventTypes.push_back(eventType);
-        if (!spec_.celsius) {
+        if (!setup_.celsius) {
             return std::nullopt;
         }
-        return TemperatureServiceEvent{{{temperatureLevelField, *spec_.celsius}}};
+        return TemperatureServiceEvent{{{temperatureLevelField, *setup_.celsius}}};
     }
     std::optional<std::string> copyStringProperty(std::string_view key) const override {
-        return key == "Product" ? spec_.product : std::nullopt;
+        return key == "Product" ? setup_.product : std::nullopt;
     }
 
 private:
-    FakeServiceSpec spec_;
+    ServiceSetup setup_;
     FakeCalls& calls_;
 };
 
 class FakeClient final : public TemperatureServiceClient {
 public:
-    FakeClient(std::optional<std::vector<FakeServiceSpec>> specs, FakeCalls& calls)
-        : specs_(std::move(specs)), calls_(calls) {
+    FakeClient(std::optional<std::vector<ServiceSetup>> setups, FakeCalls& calls)
+        : setups_(std::move(setups)), calls_(calls) {
         ++calls_.clientsMade;
         ++calls_.clientsAlive;
     }
     ~FakeClient() override { --calls_.clientsAlive; }
     void setMatching(const TemperatureServiceMatching& matching) override { calls_.matchings.push_back(matching); }
     std::optional<std::vector<std::unique_ptr<TemperatureService>>> copyServices() override {
-        if (!specs_) {
+        if (!setups_) {
             return std::nullopt;
         }
         std::vector<std::unique_ptr<TemperatureService>> services;
-        for (const auto& spec : *specs_) {
-            services.push_back(std::make_unique<FakeService>(spec, calls_));
+        for (const auto& setup : *setups_) {
+            services.push_back(std::make_unique<FakeService>(setup, calls_));
         }
         services.push_back(nullptr);
         return services;
     }
 
 private:
-    std::optional<std::vector<FakeServiceSpec>> specs_;
+    std::optional<std::vector<ServiceSetup>> setups_;
     FakeCalls& calls_;
 };
 
@@ -71,17 +71,17 @@ public:
         if (!canMakeClient) {
             return nullptr;
         }
-        return std::make_unique<FakeClient>(specs, calls);
+        return std::make_unique<FakeClient>(setups, calls);
     }
     bool canMakeClient = true;
-    std::optional<std::vector<FakeServiceSpec>> specs = std::vector<FakeServiceSpec>{};
+    std::optional<std::vector<ServiceSetup>> setups = std::vector<ServiceSetup>{};
     mutable FakeCalls calls;
 };
 
 TEST(ExperimentalSensorTemperatureProvider, KeepsNamedPlausibleServicesInOrder) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     FakeEventSystem system;
-    system.specs = std::vector<FakeServiceSpec>{
+    system.setups = std::vector<ServiceSetup>{
         {"PMU tdie1", 48.5},   {std::nullopt, 50},        {"", 51},           {"GPU cluster", std::nullopt},
         {"NAND CH0 temp", 39}, {"gas gauge battery", 31}, {"hot", 130.01},    {"cold", -40.01},
         {"nan", nan},          {"edge low", -40},         {"edge high", 130},
@@ -103,7 +103,7 @@ TEST(ExperimentalSensorTemperatureProvider, KeepsNamedPlausibleServicesInOrder) 
 
 TEST(ExperimentalSensorTemperatureProvider, EachReadMakesAndReleasesItsOwnClient) {
     FakeEventSystem system;
-    system.specs = std::vector<FakeServiceSpec>{{"CPU die", 60}};
+    system.setups = std::vector<ServiceSetup>{{"CPU die", 60}};
     ExperimentalSensorTemperatureProvider provider(system);
     EXPECT_EQ(provider.readTemperatures().size(), 1u);
     EXPECT_EQ(provider.readTemperatures().size(), 1u);
@@ -117,14 +117,14 @@ TEST(ExperimentalSensorTemperatureProvider, NoClientOrNoServiceListGivesNothing)
     EXPECT_TRUE(ExperimentalSensorTemperatureProvider(noClient).readTemperatures().empty());
 
     FakeEventSystem noList;
-    noList.specs = std::nullopt;
+    noList.setups = std::nullopt;
     EXPECT_TRUE(ExperimentalSensorTemperatureProvider(noList).readTemperatures().empty());
     EXPECT_EQ(noList.calls.clientsAlive, 0);
 }
 
 TEST(ExperimentalSensorTemperatureProvider, PassesItsArgumentsToTheEventSystem) {
     FakeEventSystem system;
-    system.specs = std::vector<FakeServiceSpec>{{"CPU die", 60}};
+    system.setups = std::vector<ServiceSetup>{{"CPU die", 60}};
     ExperimentalSensorTemperatureProvider provider(system);
     // Another field than the one the event carries reads as NaN: dropped.
     EXPECT_TRUE(provider.readHIDTemperatures(15, 0x10000, 0xff00, 5).empty());
