@@ -14,4 +14,7 @@ public:
                        std::string_view text) = 0;
 };
 
+// The process's system log, made on first use and never released.
+SystemLog& processSystemLog();
+
 } // namespace torrivane

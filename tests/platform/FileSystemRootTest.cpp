@@ -39,6 +39,17 @@ TEST(FileSystemRoot, ListsNumberedEntriesInNumericOrder) {
     EXPECT_TRUE(root.list("nothing-here").empty());
 }
 
+TEST(FileSystemRoot, ListsTheNumbersOfNumberedFileNames) {
+    testing::TemporaryDirectory tree;
+    for (const char* name : {"temp10_input", "temp2_input", "temp1_label", "temp_input", "temp+3_input", "temp-4_input",
+                             "temp 5_input", "tempx_input", "temp7_input~"}) {
+        tree.write(std::string("hwmon0/") + name, "1");
+    }
+    const FileSystemRoot root(tree.path());
+    EXPECT_EQ(root.listNumbers("hwmon0", "temp", "_input"), (std::vector<std::int64_t>{2, 10}));
+    EXPECT_TRUE(root.listNumbers("missing", "temp", "_input").empty());
+}
+
 TEST(AtomicFile, WritesPrivatelyAndLeavesNoTemporaryFileOnFailure) {
     testing::TemporaryDirectory tree;
     const auto target = tree.path() / "a" / "b" / "file.plist";

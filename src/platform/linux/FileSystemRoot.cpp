@@ -97,6 +97,28 @@ std::vector<std::string> FileSystemRoot::listNumbered(std::string_view relative,
     return names;
 }
 
+std::vector<std::int64_t> FileSystemRoot::listNumbers(std::string_view relative, std::string_view prefix,
+                                                      std::string_view suffix) const {
+    std::vector<std::int64_t> numbers;
+    for (const auto& name : list(relative)) {
+        const std::string_view view(name);
+        if (view.size() <= prefix.size() + suffix.size() || !view.starts_with(prefix) || !view.ends_with(suffix)) {
+            continue;
+        }
+        const auto middle = view.substr(prefix.size(), view.size() - prefix.size() - suffix.size());
+        // Digits only: parseInteger alone would also take "+1" or " 1".
+        if (!std::all_of(middle.begin(), middle.end(),
+                         [](char character) { return character >= '0' && character <= '9'; })) {
+            continue;
+        }
+        if (const auto number = parseInteger(middle)) {
+            numbers.push_back(*number);
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 bool FileSystemRoot::exists(std::string_view relative) const {
     std::error_code error;
     return std::filesystem::exists(resolve(relative), error);

@@ -39,6 +39,12 @@ public:
     // suffix where they have one ("thermal_zone2" before "thermal_zone10").
     std::vector<std::string> listNumbered(std::string_view relative, std::string_view prefix) const;
 
+    // The numbers N, ascending, of the names "<prefix>N<suffix>" in a folder
+    // ("temp1_input", "trip_point_0_type"); names with anything else between
+    // prefix and suffix are left out.
+    std::vector<std::int64_t> listNumbers(std::string_view relative, std::string_view prefix,
+                                          std::string_view suffix) const;
+
     bool exists(std::string_view relative) const;
 
     // Pure parsing, also used on text read elsewhere.

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/TemperatureServices.h"
+#include "platform/linux/FileSystemRoot.h"
+
+namespace torrivane {
+
+// Temperature services from hwmon: one service per
+// `/sys/class/hwmon/hwmon*/temp*_input`, its "Product" the chip's name and
+// the sensor's label ("CPU coretemp Package id 0"). A machine with no hwmon
+// temperature gets one service per thermal zone instead ("CPU x86_pkg_temp").
+// Only the temperature sensor matching lists services, and only the
+// temperature event type has an event; its temperature level field holds
+// degrees Celsius. Values are read when the event is copied, so a sensor that
+// vanishes after the listing, or holds no number, has no event.
+class HwmonTemperatureEventSystem final : public TemperatureEventSystem {
+public:
+    explicit HwmonTemperatureEventSystem(std::filesystem::path root = "/");
+
+    std::unique_ptr<TemperatureServiceClient> createClient() const override;
+
+    // The word that makes a chip's sensors classify as what they measure:
+    // "CPU", "GPU", "SSD", "Battery", or empty for a chip that says nothing
+    // about it (acpitz, or macsmc_hwmon whose labels name each sensor).
+    static std::string_view kindWord(std::string_view chip);
+
+    // "<word> <chip> <label>", without the word where there is none; an empty
+    // label is left out.
+    static std::string productName(std::string_view chip, std::string_view label);
+
+private:
+    FileSystemRoot root_;
+};
+
+} // namespace torrivane

@@ -1,0 +1,28 @@
+#include "platform/linux/ThermalZoneThermalStateSource.h"
+
+#include <algorithm>
+
+#include "platform/linux/ThermalZones.h"
+
+namespace torrivane {
+
+ThermalZoneThermalStateSource::ThermalZoneThermalStateSource(std::filesystem::path root) : root_(std::move(root)) {}
+
+std::int64_t ThermalZoneThermalStateSource::thermalState() const {
+    // The worst zone rather than the hottest one: zones carry different trip
+    // sets, and a cooler zone past its passive trip is already throttling.
+    std::int64_t worst = unknownThermalState;
+    for (const auto& zone : readThermalZones(root_)) {
+        if (const auto state = thermalZoneState(zone)) {
+            worst = std::max(worst, *state);
+        }
+    }
+    return worst;
+}
+
+ProcessThermalStateSource& systemProcessThermalStateSource() {
+    static auto* const source = new ThermalZoneThermalStateSource();
+    return *source;
+}
+
+} // namespace torrivane
