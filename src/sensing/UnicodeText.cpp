@@ -6,6 +6,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -136,6 +137,31 @@ std::string lowercased(std::string_view text) {
         .toLower(icu::Locale::getRoot())
         .toUTF8String(result);
     return result;
+}
+
+std::string_view trimmingWhitespace(std::string_view text) {
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 codePoint = 0;
+        U8_NEXT(text.data(), next, length, codePoint);
+        if (codePoint < 0 || !u_isUWhiteSpace(codePoint)) {
+            break;
+        }
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 codePoint = 0;
+        U8_PREV(text.data(), start, previous, codePoint);
+        if (codePoint < 0 || !u_isUWhiteSpace(codePoint)) {
+            break;
+        }
+        end = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 } // namespace torrivane

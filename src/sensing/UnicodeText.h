@@ -27,4 +27,7 @@ int localizedCaseInsensitiveCompare(std::string_view left, std::string_view righ
 // Lower-cased with the root locale's Unicode rules.
 std::string lowercased(std::string_view text);
 
+// Without the white space and line breaks (Unicode White_Space) at both ends.
+std::string_view trimmingWhitespace(std::string_view text);
+
 } // namespace torrivane

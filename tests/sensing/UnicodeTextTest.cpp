@@ -44,5 +44,13 @@ TEST(UnicodeText, LocalizedCompareIgnoresCaseOnly) {
     EXPECT_EQ(lowercased(""), "");
 }
 
+TEST(UnicodeText, TrimsUnicodeWhiteSpaceAndLineBreaks) {
+    EXPECT_EQ(trimmingWhitespace(" \t Yes \r\n"), "Yes");
+    EXPECT_EQ(trimmingWhitespace("\xC2\xA0no\xE2\x80\xA8"), "no"); // no-break space, line separator
+    EXPECT_EQ(trimmingWhitespace("a b"), "a b");
+    EXPECT_EQ(trimmingWhitespace(" \n "), "");
+    EXPECT_EQ(trimmingWhitespace("\xFF "), "\xFF");
+}
+
 } // namespace
 } // namespace torrivane
