@@ -1,5 +1,6 @@
 #include "sensing/UnicodeText.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -118,6 +119,18 @@ int localizedCaseInsensitiveCompare(std::string_view left, std::string_view righ
 }
 
 std::string lowercased(std::string_view text) {
+    // Most names are ASCII, whose root-locale lower case is the ASCII one;
+    // this keeps per-process classification off ICU's conversions.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char character) { return static_cast<unsigned char>(character) < 0x80; })) {
+        std::string result(text);
+        for (char& character : result) {
+            if (character >= 'A' && character <= 'Z') {
+                character = static_cast<char>(character - 'A' + 'a');
+            }
+        }
+        return result;
+    }
     std::string result;
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
         .toLower(icu::Locale::getRoot())

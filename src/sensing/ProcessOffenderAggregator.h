@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/Date.h"
+#include "sensing/ProcessOffenderConfiguration.h"
+#include "sensing/ProcessOffenderModel.h"
+
+namespace torrivane {
+
+// One aggregation pass: two successive process samples to the visible CPU
+// consumers and their histories. Made fresh for every sample and used at
+// once: it refers to the readings and histories it is given, which must
+// outlive it. One pass over the readings, hash lookups by process id and
+// consumer id.
+class ProcessOffenderAggregator {
+public:
+    using ReadingsByPID = std::unordered_map<std::int32_t, ProcessCPUReading>;
+    using HistoryByOffenderID = std::unordered_map<std::string, std::vector<ProcessOffenderHistoryPoint>>;
+
+    // One process's share since its previous reading. `reading` points into
+    // the current readings.
+    struct ProcessDelta {
+        const ProcessCPUReading* reading = nullptr;
+        double cpuPercent = 0;
+        ProcessOffenderCategory category = ProcessOffenderCategory::unknown;
+
+        bool operator==(const ProcessDelta&) const = default;
+    };
+
+    struct GroupIdentity {
+        std::string id;
+        std::string displayName;
+        std::optional<std::string> bundleIdentifier;
+        std::optional<std::string> appBundlePath;
+
+        bool operator==(const GroupIdentity&) const = default;
+    };
+
+    // The processes gathered under one consumer id; identity and category are
+    // those of the first delta.
+    struct Group {
+        std::string id;
+        std::string displayName;
+        std::optional<std::string> bundleIdentifier;
+        std::optional<std::string> appBundlePath;
+        ProcessOffenderCategory category = ProcessOffenderCategory::unknown;
+        std::vector<ProcessDelta> deltas;
+    };
+
+    struct Result {
+        std::vector<ProcessOffender> visibleOffenders;
+        // The retained histories.
+        HistoryByOffenderID historyByOffenderID;
+        bool isIndexingOrSetupLikely = false;
+    };
+
+    ProcessOffenderAggregator(ProcessOffenderConfiguration configuration, const ReadingsByPID& previousReadingsByPID,
+                              const std::vector<ProcessCPUReading>& currentReadings,
+                              const HistoryByOffenderID& existingHistoryByOffenderID, Date now);
+
+    Result aggregate() const;
+
+    // The process's share, or none when it cannot be compared or is not counted.
+    std::optional<ProcessDelta> delta(const ProcessCPUReading& reading) const;
+
+    // The consumer a process of that category belongs to.
+    static GroupIdentity groupIdentity(const ProcessCPUReading& reading, ProcessOffenderCategory category);
+
+    // Sorts the group's deltas, appends this sample's point to the group's
+    // list in `history` (cut to the maximum) and builds the consumer.
+    ProcessOffender makeOffender(Group group, HistoryByOffenderID& history) const;
+
+    // The consumers to show, from the list sorted by share.
+    std::vector<ProcessOffender> visibleOffenders(std::vector<ProcessOffender> sortedOffenders) const;
+
+    // Kept when the consumer is visible or its last point was taken in this sample.
+    bool shouldRetainHistory(const std::string& offenderID, const std::vector<ProcessOffenderHistoryPoint>& points,
+                             const std::unordered_set<std::string>& visibleIDs) const;
+
+    static std::string backgroundDisplayName(const std::string& name);
+
+    static bool canTerminateApplication(const Group& group, const std::optional<ProcessDelta>& representative);
+
+    // The earliest start time among the processes that have one.
+    static std::optional<Date> earliestStartDate(const std::vector<ProcessDelta>& deltas);
+
+    // The kind of work a process is, from its name, bundle and system flag
+    // against the tables of ProcessClassification.h.
+    static ProcessOffenderCategory category(const ProcessCPUReading& reading);
+
+private:
+    ProcessOffenderConfiguration configuration_;
+    const ReadingsByPID& previousReadingsByPID_;
+    const std::vector<ProcessCPUReading>& currentReadings_;
+    const HistoryByOffenderID& existingHistoryByOffenderID_;
+    Date now_;
+};
+
+} // namespace torrivane

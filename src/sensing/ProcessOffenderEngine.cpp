@@ -1,0 +1,51 @@
+#include "sensing/ProcessOffenderEngine.h"
+
+#include <utility>
+#include <vector>
+
+namespace torrivane {
+
+ProcessOffenderEngine::ProcessOffenderEngine(std::shared_ptr<ProcessCPUReadingProviding> provider)
+    : provider_(std::move(provider)) {}
+
+ProcessOffenderSnapshot ProcessOffenderEngine::sample(const ProcessOffenderConfiguration& configuration, Date now) {
+    const std::lock_guard lock(mutex_);
+    std::vector<ProcessCPUReading> readings;
+    if (provider_) {
+        readings = provider_->readings(now);
+    }
+    if (readings.empty()) {
+        // Nothing to compare the next list with; the histories stay.
+        previousReadingsByPID_.clear();
+        return ProcessOffenderSnapshot{ProcessOffenderSnapshotState::unavailable, {}, false, now};
+    }
+
+    ProcessOffenderSnapshot snapshot{ProcessOffenderSnapshotState::collecting, {}, false, now};
+    if (!previousReadingsByPID_.empty()) {
+        ProcessOffenderAggregator::Result result =
+            ProcessOffenderAggregator(configuration, previousReadingsByPID_, readings, historyByOffenderID_, now)
+                .aggregate();
+        historyByOffenderID_ = std::move(result.historyByOffenderID);
+        snapshot = ProcessOffenderSnapshot{ProcessOffenderSnapshotState::ready, std::move(result.visibleOffenders),
+                                           result.isIndexingOrSetupLikely, now};
+    }
+
+    // Replaced as a whole, so ended processes disappear. A process id listed
+    // twice keeps its first reading, the one the aggregation counted.
+    ProcessOffenderAggregator::ReadingsByPID next;
+    next.reserve(readings.size());
+    for (auto& reading : readings) {
+        const std::int32_t processIdentifier = reading.processIdentifier;
+        next.try_emplace(processIdentifier, std::move(reading));
+    }
+    previousReadingsByPID_ = std::move(next);
+    return snapshot;
+}
+
+void ProcessOffenderEngine::reset() {
+    const std::lock_guard lock(mutex_);
+    previousReadingsByPID_.clear();
+    historyByOffenderID_.clear();
+}
+
+} // namespace torrivane
