@@ -15,7 +15,6 @@ constexpr std::size_t maximumLineBytes = 4096;
 constexpr std::size_t maximumEntryCount = 20000;
 constexpr int maximumFolderDepth = 3;
 constexpr int maximumLinkHops = 40;
-constexpr auto changeCheckInterval = std::chrono::seconds(1);
 
 std::string_view trimmedBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -141,8 +140,10 @@ std::filesystem::path underRoot(const std::filesystem::path& root, std::string_v
 } // namespace
 
 DesktopEntryIndex::DesktopEntryIndex(std::filesystem::path root, std::vector<std::string> dataFolders,
-                                     std::vector<std::string> programFolders)
-    : root_(std::move(root)), dataFolders_(std::move(dataFolders)), programFolders_(std::move(programFolders)) {}
+                                     std::vector<std::string> programFolders,
+                                     std::chrono::steady_clock::duration changeCheckInterval)
+    : root_(std::move(root)), dataFolders_(std::move(dataFolders)), programFolders_(std::move(programFolders)),
+      changeCheckInterval_(changeCheckInterval) {}
 
 std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(std::string_view text) {
     Entry entry;
@@ -191,11 +192,15 @@ std::optional<std::string> DesktopEntryIndex::execProgram(std::string_view exec)
     auto arguments = execArguments(exec, 16);
     std::size_t index = 0;
     if (index < arguments.size() && baseName(arguments[index]) == "env") {
-        // env [-options] [NAME=value]... program
+        // env [-i] [-u NAME] [-C FOLDER] [NAME=value]... program
         ++index;
         while (index < arguments.size() &&
                (arguments[index].starts_with('-') || arguments[index].find('=') != std::string::npos)) {
-            ++index;
+            const auto& option = arguments[index];
+            if (option == "-S" || option.starts_with("--split-string")) {
+                return std::nullopt; // the command is inside a string we do not split
+            }
+            index += option == "-u" || option == "-C" || option == "--unset" || option == "--chdir" ? 2 : 1;
         }
     }
     if (index >= arguments.size() || arguments[index].empty() || arguments[index].front() == '%' ||
@@ -285,7 +290,7 @@ DesktopEntryIndex::FolderStamp DesktopEntryIndex::stamp(const std::string& path)
 
 void DesktopEntryIndex::refreshIfChanged() {
     const auto now = std::chrono::steady_clock::now();
-    if (built_ && now - lastCheck_ < changeCheckInterval) {
+    if (built_ && now - lastCheck_ < changeCheckInterval_) {
         return;
     }
     lastCheck_ = now;

@@ -22,9 +22,11 @@ class DesktopEntryIndex {
 public:
     // Folders are machine paths, taken under `root`: the data folders in
     // order of precedence, and the folders searched for a program named
-    // without a path.
+    // without a path. The folders are checked for changes at most once per
+    // `changeCheckInterval`.
     DesktopEntryIndex(std::filesystem::path root, std::vector<std::string> dataFolders,
-                      std::vector<std::string> programFolders);
+                      std::vector<std::string> programFolders,
+                      std::chrono::steady_clock::duration changeCheckInterval = std::chrono::seconds(1));
 
     std::optional<DesktopApplication> application(std::string_view desktopFileIdentifier);
     std::optional<DesktopApplication> applicationStarting(std::string_view executablePath);
@@ -71,6 +73,7 @@ private:
     std::filesystem::path root_;
     std::vector<std::string> dataFolders_;
     std::vector<std::string> programFolders_;
+    std::chrono::steady_clock::duration changeCheckInterval_;
 
     std::mutex mutex_;
     bool built_ = false;
