@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/linux/FileSystemRoot.h"
 
 namespace torrivane {
 namespace {
@@ -15,14 +16,6 @@ constexpr std::size_t maximumLineBytes = 4096;
 constexpr std::size_t maximumEntryCount = 20000;
 constexpr int maximumFolderDepth = 3;
 constexpr int maximumLinkHops = 40;
-
-std::string_view trimmedBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 // The string escapes of desktop entry values; others are left for Exec's quoting.
 std::string unescaped(std::string_view value) {
@@ -152,7 +145,7 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(std::string_vie
     std::array<bool, 5> seen{};
     while (!text.empty()) {
         const auto end = std::min(text.find('\n'), text.size());
-        const auto line = trimmedBlanks(text.substr(0, end));
+        const auto line = FileSystemRoot::trimmed(text.substr(0, end));
         text.remove_prefix(std::min(end + 1, text.size()));
         if (line.empty() || line.front() == '#' || line.size() > maximumLineBytes) {
             continue;
@@ -166,8 +159,8 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(std::string_vie
         if (!inGroup || equals == std::string_view::npos) {
             continue;
         }
-        const auto key = trimmedBlanks(line.substr(0, equals));
-        const auto value = trimmedBlanks(line.substr(equals + 1));
+        const auto key = FileSystemRoot::trimmed(line.substr(0, equals));
+        const auto value = FileSystemRoot::trimmed(line.substr(equals + 1));
         // A key given twice keeps its first value.
         const std::array<std::pair<std::string_view, std::string*>, 4> texts{
             {{"Type", &entry.type}, {"Name", &entry.name}, {"Exec", &entry.exec}, {"TryExec", &entry.tryExec}}};

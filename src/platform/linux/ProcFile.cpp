@@ -54,21 +54,22 @@ std::optional<std::string_view> read(int folder, const char* name, std::span<cha
     if (!file.isOpen()) {
         return std::nullopt;
     }
-    // Kernel files usually arrive in one read; a fixture file may need more.
+    // A short read means the end of the file, for kernel files as for
+    // regular ones, so a small file costs one read.
     std::size_t filled = 0;
     while (filled < buffer.size()) {
-        const ssize_t count =
-            ::pread(file.get(), buffer.data() + filled, buffer.size() - filled, static_cast<off_t>(filled));
+        const std::size_t wanted = buffer.size() - filled;
+        const ssize_t count = ::pread(file.get(), buffer.data() + filled, wanted, static_cast<off_t>(filled));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return std::nullopt;
         }
-        if (count == 0) {
+        filled += static_cast<std::size_t>(count);
+        if (static_cast<std::size_t>(count) < wanted) {
             break;
         }
-        filled += static_cast<std::size_t>(count);
     }
     return std::string_view(buffer.data(), filled);
 }
