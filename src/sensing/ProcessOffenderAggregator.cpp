@@ -64,12 +64,7 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate() const {
         GroupIdentity identity = groupIdentity(reading, processDelta->category);
         const auto [entry, inserted] = groupIndexByID.try_emplace(identity.id, groups.size());
         if (inserted) {
-            groups.push_back(Group{std::move(identity.id),
-                                   std::move(identity.displayName),
-                                   std::move(identity.bundleIdentifier),
-                                   std::move(identity.appBundlePath),
-                                   processDelta->category,
-                                   {}});
+            groups.push_back(Group{std::move(identity), processDelta->category, {}});
         }
         groups[entry->second].deltas.push_back(*processDelta);
     }

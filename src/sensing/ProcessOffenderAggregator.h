@@ -44,11 +44,7 @@ public:
 
     // The processes gathered under one consumer id; identity and category are
     // those of the first delta.
-    struct Group {
-        std::string id;
-        std::string displayName;
-        std::optional<std::string> bundleIdentifier;
-        std::optional<std::string> appBundlePath;
+    struct Group : GroupIdentity {
         ProcessOffenderCategory category = ProcessOffenderCategory::unknown;
         std::vector<ProcessDelta> deltas;
     };

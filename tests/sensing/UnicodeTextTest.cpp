@@ -40,6 +40,8 @@ TEST(UnicodeText, LocalizedCompareIgnoresCaseOnly) {
     EXPECT_GT(localizedCaseInsensitiveCompare("beta", "Alpha"), 0);
     EXPECT_NE(localizedCaseInsensitiveCompare("cafe", "caf\xC3\xA9"), 0);
     EXPECT_EQ(lowercased("CHARGER \xC3\x89"), "charger \xC3\xA9");
+    EXPECT_EQ(lowercased("MDWorker_Shared-2 [Z@]"), "mdworker_shared-2 [z@]");
+    EXPECT_EQ(lowercased(""), "");
 }
 
 } // namespace
