@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torrivane {
+
+// The ratio that turns the table's CPU time units into nanoseconds:
+// nanoseconds = units * numerator / denominator. Both 0 when it is unknown.
+struct ProcessTimebase {
+    std::uint32_t numerator = 0;
+    std::uint32_t denominator = 0;
+
+    bool operator==(const ProcessTimebase&) const = default;
+};
+
+// value * numerator / denominator in integer arithmetic, exact where the
+// result fits and saturating where it does not; denominator 0 gives 0.
+constexpr std::uint64_t scaledTime(std::uint64_t value, std::uint64_t numerator, std::uint64_t denominator) {
+    if (denominator == 0) {
+        return 0;
+    }
+    // value = quotient * denominator + remainder, so the product never needs
+    // more than 64 bits unless the result itself does not fit.
+    constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t quotient = value / denominator;
+    const std::uint64_t remainder = value % denominator;
+    std::uint64_t whole = 0;
+    std::uint64_t part = 0;
+    if (__builtin_mul_overflow(quotient, numerator, &whole) || __builtin_mul_overflow(remainder, numerator, &part)) {
+        return largest;
+    }
+    std::uint64_t result = 0;
+    return __builtin_add_overflow(whole, part / denominator, &result) ? largest : result;
+}
+
+// One process as the table sees it at one moment: what may change while it runs.
+struct ProcessTaskInformation {
+    // Set on processes of the system itself (kernel threads).
+    static constexpr std::uint32_t systemProcessFlag = 1;
+
+    std::int32_t parentProcessIdentifier = 0;
+    std::uint32_t flags = 0;
+    // The kernel's short command name, raw bytes; the kernel cuts it to 15 bytes.
+    std::string shortName;
+    // Total CPU time in user mode and in the kernel, in timebase units.
+    std::uint64_t totalUserTime = 0;
+    std::uint64_t totalSystemTime = 0;
+    // Start time since 1970; seconds 0 when it is not known.
+    std::uint64_t startSeconds = 0;
+    std::uint32_t startMicroseconds = 0;
+
+    bool operator==(const ProcessTaskInformation&) const = default;
+};
+
+// What stays the same while a process runs one program: read once per process.
+struct ProcessIdentity {
+    std::uint32_t userIdentifier = 0;
+    // The full name where the short command name was cut; empty otherwise. Raw bytes.
+    std::string name;
+
+    bool operator==(const ProcessIdentity&) const = default;
+};
+
+// The machine's process list with each process's task information: what the
+// process CPU sampler expects of the platform. Calls may come from any thread.
+// A process may end at any moment; every call then simply gives nothing.
+class ProcessTable {
+public:
+    virtual ~ProcessTable() = default;
+
+    // Every process (not thread) id >= 1; empty when the list cannot be read.
+    virtual std::vector<std::int32_t> processIdentifiers() const = 0;
+
+    // Cheap enough to call for every process at every sample.
+    virtual std::optional<ProcessTaskInformation> taskInformation(std::int32_t processIdentifier) const = 0;
+
+    // Costlier; callers keep it for the life of the process. `task` is the
+    // process's task information just read.
+    virtual std::optional<ProcessIdentity> identity(std::int32_t processIdentifier,
+                                                    const ProcessTaskInformation& task) const = 0;
+
+    // The executable's path as raw bytes; nothing for kernel threads and
+    // processes that may not be inspected.
+    virtual std::optional<std::string> executablePath(std::int32_t processIdentifier) const = 0;
+
+    virtual ProcessTimebase timebase() const = 0;
+};
+
+} // namespace torrivane

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ApplicationDirectory.h"
+#include "platform/Date.h"
+#include "platform/ProcessTable.h"
+#include "sensing/ProcessCPUReadingProviding.h"
+#include "sensing/ProcessOffenderModel.h"
+
+namespace torrivane {
+
+// The application bundle an executable belongs to; each field optional.
+struct ApplicationBundleInfo {
+    std::optional<std::string> path;
+    std::optional<std::string> identifier;
+    std::optional<std::string> displayName;
+
+    bool operator==(const ApplicationBundleInfo&) const = default;
+};
+
+// Reads every process of the machine with its cumulative CPU time, identity
+// and application, for the consumer engine. What cannot change while a
+// process runs one program (owner, full name, executable, application) is
+// read once per process (its id, start time and short name) and reused, so a
+// sample costs one small read per process. Callable from any thread.
+class SystemProcessCPUProvider final : public ProcessCPUReadingProviding {
+public:
+    SystemProcessCPUProvider(std::shared_ptr<const ProcessTable> table,
+                             std::shared_ptr<const ApplicationDirectory> applications);
+
+    // Every readable process in process-list order, all dated `measuredAt`.
+    std::vector<ProcessCPUReading> readings(Date measuredAt) override;
+
+    // Process ids >= 1, in the table's order.
+    std::vector<std::int32_t> allProcessIdentifiers() const;
+
+    // Nothing when the process has ended, may not be inspected or has no name.
+    std::optional<ProcessCPUReading> reading(std::int32_t processIdentifier, Date measuredAt);
+
+    // Decoded as UTF-8 with invalid sequences replaced.
+    std::optional<std::string> executablePath(std::int32_t processIdentifier) const;
+
+    // The outermost ".app" folder (any letter case) on the standardized path,
+    // so a helper application nested in an application belongs to the outer one.
+    static std::optional<std::string> appBundleURL(std::string_view executablePath);
+
+    // All absent without a path, without a bundle or when the bundle cannot be opened.
+    ApplicationBundleInfo appBundleInfo(const std::optional<std::string>& executablePath) const;
+
+    // The table's time ratio, read once on first use.
+    ProcessTimebase machTimebase() const;
+
+    // Pure steps.
+
+    // Redundant separators, "." and ".." removed.
+    static std::string standardizedPath(std::string_view path);
+    // Decoded as UTF-8 with invalid sequences replaced, control and format
+    // characters trimmed at both ends.
+    static std::string processName(std::string_view rawName);
+    // user + system time scaled by the timebase (multiplication first, no
+    // overflow); as it is when the denominator is 0.
+    static std::uint64_t cpuTimeNanoseconds(std::uint64_t userTime, std::uint64_t systemTime, ProcessTimebase timebase);
+    // Absent when the seconds are 0.
+    static std::optional<Date> startDate(std::uint64_t seconds, std::uint32_t microseconds);
+    // "CFBundleDisplayName", else "CFBundleName", else the folder's name without its extension.
+    static std::string bundleDisplayName(const ApplicationBundleInformation& information, std::string_view bundlePath);
+    // A desktop entry's name for display: valid UTF-8 on one line, trimmed,
+    // at most 128 characters; nothing when that leaves nothing.
+    static std::optional<std::string> desktopDisplayName(std::string_view name);
+
+private:
+    // What stays the same while a process runs one program.
+    struct KnownProcess {
+        std::uint64_t startSeconds = 0;
+        std::uint32_t startMicroseconds = 0;
+        std::string shortName;
+        std::uint32_t userIdentifier = 0;
+        std::string name;
+        std::optional<std::string> executablePath;
+        ApplicationBundleInfo application;
+        std::uint64_t lastSweep = 0;
+    };
+
+    std::optional<ProcessCPUReading> readingLocked(std::int32_t processIdentifier, Date measuredAt);
+    std::optional<KnownProcess> readKnownProcess(std::int32_t processIdentifier,
+                                                 const ProcessTaskInformation& task) const;
+    ApplicationBundleInfo applicationInfo(std::int32_t processIdentifier,
+                                          const std::optional<std::string>& executablePath) const;
+
+    std::shared_ptr<const ProcessTable> table_;
+    std::shared_ptr<const ApplicationDirectory> applications_;
+    mutable std::once_flag timebaseOnce_;
+    mutable ProcessTimebase timebase_;
+
+    std::mutex mutex_;
+    std::uint64_t sweep_ = 0;
+    std::unordered_map<std::int32_t, KnownProcess> known_;
+};
+
+} // namespace torrivane

@@ -1,0 +1,182 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <limits>
+
+#include "platform/linux/ProcStatHostCPUStatistics.h"
+#include "platform/linux/ProcfsProcessTable.h"
+#include "support/TemporaryDirectory.h"
+
+namespace torrivane {
+namespace {
+
+const std::filesystem::path fixture = std::filesystem::path(TORRIVANE_FIXTURES_DIR) / "process-table";
+
+TEST(ProcfsProcessTable, ParsesStatLinesWhoseNamesHoldParenthesesBlanksAndLineBreaks) {
+    const std::string tail = " 0 -1 4194560 10 0 0 0 150 50 0 0 20 0 1 0 12345 1000 100\n";
+    const std::string plainLine = "42 (bash) S 7 42 42" + tail;
+    const auto plain = ProcfsProcessTable::parseStat(plainLine);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->name, "bash");
+    EXPECT_EQ(plain->parentProcessIdentifier, 7);
+    EXPECT_EQ(plain->flags, 4194560u);
+    EXPECT_EQ(plain->userTicks, 150u);
+    EXPECT_EQ(plain->systemTicks, 50u);
+    EXPECT_EQ(plain->startTicks, 12345u);
+
+    // A name that imitates the fields after it: only the last ")" ends it.
+    const std::string trickyLine = "43 (a) S 1 2 (x\ny) ) S 9 43 43" + tail;
+    const auto tricky = ProcfsProcessTable::parseStat(trickyLine);
+    ASSERT_TRUE(tricky);
+    EXPECT_EQ(tricky->name, "a) S 1 2 (x\ny) ");
+    EXPECT_EQ(tricky->parentProcessIdentifier, 9);
+
+    const std::string emptyLine = "44 () S 1 44 44" + tail;
+    const auto empty = ProcfsProcessTable::parseStat(emptyLine);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->name, "");
+}
+
+TEST(ProcfsProcessTable, RejectsMalformedStatLines) {
+    const std::string tail = " 0 -1 4194560 10 0 0 0 150 50 0 0 20 0 1 0 12345\n";
+    for (const std::string& line : {
+             std::string("45 bash S 1 45 45") + tail,                 // no parentheses
+             std::string("45 (bash) S 1 45"),                         // cut short
+             std::string("45 (bash) S -1 45 45") + tail,              // negative parent
+             std::string("45 (bash) S 99999999999 45 45") + tail,     // parent beyond 32 bits
+             std::string("45 (bash) S 1 45 45 0 -1 4194560 10 0 0 0 " // CPU time beyond 64 bits
+                         "99999999999999999999999 50 0 0 20 0 1 0 12345\n"),
+             std::string("45 (bash) S 1 45 45 0 -1 0x10 10 0 0 0 1 1 0 0 20 0 1 0 5\n"),
+             std::string(")45 ( S 1") + tail,
+         }) {
+        EXPECT_FALSE(ProcfsProcessTable::parseStat(line)) << line;
+    }
+}
+
+TEST(ProcfsProcessTable, ConvertsClockTicksToNanosecondsWithoutOverflow) {
+    EXPECT_EQ(ProcfsProcessTable::nanosecondsFromTicks(250, 100), 2'500'000'000u);
+    // 1e9 is no multiple of 1024: the remainder must not be lost.
+    EXPECT_EQ(ProcfsProcessTable::nanosecondsFromTicks(1024 * 3 + 512, 1024), 3'500'000'000u);
+    EXPECT_EQ(ProcfsProcessTable::nanosecondsFromTicks(std::numeric_limits<std::uint64_t>::max() / 2, 100),
+              std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(ProcfsProcessTable::nanosecondsFromTicks(5, 0), 0u);
+}
+
+TEST(ProcfsProcessTable, ReadsTheUserBootTimeAndLongerNames) {
+    EXPECT_EQ(ProcfsProcessTable::parseEffectiveUserIdentifier("Name:\tx\nUid:\t1000\t0\t0\t0\nGid:\t5\n"), 0u);
+    EXPECT_EQ(ProcfsProcessTable::parseEffectiveUserIdentifier("Uid:\t1\t2\t3\t4\n"), 2u);
+    EXPECT_EQ(ProcfsProcessTable::parseEffectiveUserIdentifier("Name:\tUid:\nGid:\t5\n"), std::nullopt);
+    EXPECT_EQ(ProcfsProcessTable::parseEffectiveUserIdentifier("Uid:\t1\t-2\n"), std::nullopt);
+    EXPECT_EQ(ProcfsProcessTable::parseBootTime("cpu 1 2 3 4\nbtime 1700000000\n"), 1700000000u);
+    EXPECT_EQ(ProcfsProcessTable::parseBootTime("cpu 1 2 3 4\nxbtime 5\n"), std::nullopt);
+
+    EXPECT_EQ(ProcfsProcessTable::longerName("thermal-monitor", "/opt/thermal-monitor-daemon", ""),
+              "thermal-monitor-daemon");
+    EXPECT_EQ(ProcfsProcessTable::longerName("python-worker-p", "/usr/bin/python3", "/bin/python-worker-pool"),
+              "python-worker-pool");
+    EXPECT_EQ(ProcfsProcessTable::longerName("short", "/usr/bin/short-and-long", ""), "")
+        << "a name under 15 bytes was not cut";
+    EXPECT_EQ(ProcfsProcessTable::longerName("unrelated-names", "/usr/bin/other", "other"), "");
+    EXPECT_EQ(ProcfsProcessTable::executableFromLink("/usr/bin/tool (deleted)"), "/usr/bin/tool");
+}
+
+TEST(ProcfsProcessTable, ListsTheFixtureProcessesInOrder) {
+    const ProcfsProcessTable table(fixture, 100);
+    EXPECT_EQ(table.processIdentifiers(),
+              (std::vector<std::int32_t>{1, 2, 120, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010,
+                                         1011, 1012, 1013, 1014, 1015}));
+    EXPECT_TRUE(ProcfsProcessTable(fixture / "missing", 100).processIdentifiers().empty());
+}
+
+TEST(ProcfsProcessTable, ReadsTaskInformationFromStat) {
+    const ProcfsProcessTable table(fixture, 100);
+    const auto weird = table.taskInformation(1000);
+    ASSERT_TRUE(weird);
+    EXPECT_EQ(weird->shortName, "we) ird\nname\n");
+    EXPECT_EQ(weird->parentProcessIdentifier, 1);
+    EXPECT_EQ(weird->flags, 0u);
+    EXPECT_EQ(weird->totalUserTime, 1'500'000'000u);
+    EXPECT_EQ(weird->totalSystemTime, 500'000'000u);
+    // Boot time 1700000000 plus 12345 ticks of 1/100 s.
+    EXPECT_EQ(weird->startSeconds, 1'700'000'123u);
+    EXPECT_EQ(weird->startMicroseconds, 450'000u);
+
+    for (const std::int32_t kernelThread : {2, 120}) {
+        const auto task = table.taskInformation(kernelThread);
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->flags, ProcessTaskInformation::systemProcessFlag) << kernelThread;
+    }
+    EXPECT_EQ(table.taskInformation(120)->shortName, "kworker/0:1-events");
+
+    EXPECT_FALSE(table.taskInformation(1002)) << "ended between listing and reading";
+    EXPECT_FALSE(table.taskInformation(1008)) << "an absurd CPU time";
+    EXPECT_FALSE(table.taskInformation(4242)) << "no such process";
+    EXPECT_FALSE(table.taskInformation(0));
+    EXPECT_FALSE(table.taskInformation(-5));
+}
+
+TEST(ProcfsProcessTable, ReadsIdentityAndExecutableOncePerProcess) {
+    const ProcfsProcessTable table(fixture, 100);
+    auto identityOf = [&table](std::int32_t processIdentifier) {
+        const auto task = table.taskInformation(processIdentifier);
+        return task ? table.identity(processIdentifier, *task) : std::nullopt;
+    };
+    EXPECT_EQ(identityOf(1), (ProcessIdentity{0, ""}));
+    EXPECT_EQ(identityOf(1000), (ProcessIdentity{1000, ""}));
+    EXPECT_EQ(identityOf(1001), (ProcessIdentity{1000, "thermal-monitor-daemon"}));
+    EXPECT_EQ(identityOf(1014), (ProcessIdentity{1000, "python-worker-pool"}));
+    // Without `status`, the owner of the process folder.
+    struct stat folder {};
+    ASSERT_EQ(::stat((fixture / "proc" / "1012").c_str(), &folder), 0);
+    EXPECT_EQ(identityOf(1012), (ProcessIdentity{folder.st_uid, ""}));
+
+    EXPECT_EQ(table.executablePath(1000), "/usr/bin/weird");
+    EXPECT_EQ(table.executablePath(1013), "/usr/bin/old-tool");
+    EXPECT_EQ(table.executablePath(2), std::nullopt) << "kernel threads have no executable";
+    EXPECT_EQ(table.executablePath(1002), std::nullopt);
+    EXPECT_EQ(table.timebase(), (ProcessTimebase{1, 1}));
+}
+
+TEST(ProcfsProcessTable, SkipsWhatCannotBeRead) {
+    testing::TemporaryDirectory tree;
+    tree.write("proc/stat", "cpu 1 2 3 4\nbtime 100\n");
+    std::filesystem::create_directories(tree.path() / "proc/7/stat"); // a folder where a file should be
+    tree.write("proc/8/stat", std::string(4000, 'x'));                // far longer than any stat line
+    tree.write("proc/9/stat", "9 (ok) S 1 9 9 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 0 0 0\n");
+    tree.write("proc/notapid/stat", "");
+    tree.write("proc/010/stat", "");
+    tree.write("proc/4294967296/stat", "");
+    const ProcfsProcessTable table(tree.path(), 100);
+    EXPECT_EQ(table.processIdentifiers(), (std::vector<std::int32_t>{7, 8, 9}));
+    EXPECT_FALSE(table.taskInformation(7));
+    EXPECT_FALSE(table.taskInformation(8));
+    const auto started = table.taskInformation(9);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->startSeconds, 100u);
+    // A process that ended before its identity was read gives nothing.
+    EXPECT_FALSE(table.identity(10, *started));
+}
+
+TEST(ProcStatHostCPUStatistics, SumsTheFirstCPULine) {
+    EXPECT_EQ(ProcStatHostCPUStatistics::parse("cpu  5000 200 1500 90000 400 100 50 7 0 0\ncpu0 1 2 3 4\n"),
+              (HostCPULoad{5000, 1650, 90400, 200}));
+    EXPECT_EQ(ProcStatHostCPUStatistics::parse("cpu 10 1 5 100\n"), (HostCPULoad{10, 5, 100, 1}))
+        << "old kernels have four counters";
+    for (const std::string_view bad : {
+             "cpu0 1 2 3 4 5 6 7\n",
+             "cpu 1 2 3\n",
+             "cpu 1 2 x 4\n",
+             "cpu 1 2 3 4",
+             "cpu 1 2 18446744073709551615 4 0 1 0\n",
+             "intr 1 2 3 4\n",
+             "",
+         }) {
+        EXPECT_FALSE(ProcStatHostCPUStatistics::parse(bad)) << bad;
+    }
+    EXPECT_EQ(ProcStatHostCPUStatistics(fixture).cpuLoad(), (HostCPULoad{5000, 1650, 90400, 200}));
+    EXPECT_FALSE(ProcStatHostCPUStatistics(fixture / "missing").cpuLoad());
+}
+
+} // namespace
+} // namespace torrivane

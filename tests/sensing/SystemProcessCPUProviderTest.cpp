@@ -1,0 +1,281 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "platform/linux/LinuxApplicationDirectory.h"
+#include "platform/linux/ProcfsProcessTable.h"
+#include "sensing/SystemProcessCPUProvider.h"
+#include "support/TemporaryDirectory.h"
+
+namespace torrivane {
+namespace {
+
+const std::filesystem::path fixture = std::filesystem::path(TORRIVANE_FIXTURES_DIR) / "process-table";
+
+SystemProcessCPUProvider providerOver(const std::filesystem::path& root) {
+    return SystemProcessCPUProvider(
+        std::make_shared<ProcfsProcessTable>(root, 100),
+        std::make_shared<LinuxApplicationDirectory>(root,
+                                                    std::vector<std::string>{"/home/user/.local/share", "/usr/share",
+                                                                             "/var/lib/flatpak/exports/share",
+                                                                             "/var/lib/snapd/desktop"},
+                                                    std::vector<std::string>{"/usr/local/bin", "/usr/bin"}));
+}
+
+std::map<std::int32_t, ProcessCPUReading> byProcess(const std::vector<ProcessCPUReading>& readings) {
+    std::map<std::int32_t, ProcessCPUReading> result;
+    for (const auto& reading : readings) {
+        result.emplace(reading.processIdentifier, reading);
+    }
+    return result;
+}
+
+TEST(SystemProcessCPUProvider, FindsTheEnclosingApplicationBundle) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"/Applications/Editor.app/Contents/Frameworks/Editor Helper.app/Contents/MacOS/Editor Helper",
+         "/Applications/Editor.app"},
+        {"/Applications//Tools/./Viewer.APP/Contents/../Contents/MacOS/viewer", "/Applications/Tools/Viewer.APP"},
+        {"/Applications/Foo.app", "/Applications/Foo.app"},
+        {"/opt/x/../../Applications/Bar.app/Contents/MacOS/bar", "/Applications/Bar.app"},
+        {"/usr/bin/ls", std::nullopt},
+        {"/opt/application/bin/tool", std::nullopt},
+        {"/opt/.apps/tool", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(SystemProcessCPUProvider::appBundleURL(path), expected) << path;
+    }
+    EXPECT_EQ(SystemProcessCPUProvider::standardizedPath("/../a//./b/"), "/a/b");
+    EXPECT_EQ(SystemProcessCPUProvider::standardizedPath("a/../../b"), "../b");
+}
+
+TEST(SystemProcessCPUProvider, NamesBundlesByDisplayNameThenNameThenFolder) {
+    EXPECT_EQ(SystemProcessCPUProvider::bundleDisplayName({"Shown", "Named", "id"}, "/A/Folder.app"), "Shown");
+    EXPECT_EQ(SystemProcessCPUProvider::bundleDisplayName({std::nullopt, "Named", "id"}, "/A/Folder.app"), "Named");
+    EXPECT_EQ(SystemProcessCPUProvider::bundleDisplayName({}, "/A/My.Tool.app"), "My.Tool");
+}
+
+TEST(SystemProcessCPUProvider, CleansNames) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"name\n", "name"},
+        {"\t\x01 name \x7f", " name "},
+        {"\xe2\x80\x8bname\xef\xbb\xbf", "name"}, // zero-width space and byte order mark are format characters
+        {"caf\xe9", "caf\xef\xbf\xbd"},
+        {"a\nb", "a\nb"},
+        {"\n\r\x1b", ""},
+        {"", ""},
+    };
+    for (const auto& [raw, expected] : cases) {
+        EXPECT_EQ(SystemProcessCPUProvider::processName(raw), expected) << raw;
+    }
+    EXPECT_EQ(SystemProcessCPUProvider::desktopDisplayName("  Two\nLines\t"), "Two Lines");
+    EXPECT_EQ(SystemProcessCPUProvider::desktopDisplayName(std::string(500, 'x')), std::string(128, 'x'));
+    EXPECT_EQ(SystemProcessCPUProvider::desktopDisplayName("\xff"), "\xef\xbf\xbd");
+    EXPECT_EQ(SystemProcessCPUProvider::desktopDisplayName(" \n "), std::nullopt);
+}
+
+TEST(SystemProcessCPUProvider, ConvertsTaskTimesAndStartTimes) {
+    EXPECT_EQ(SystemProcessCPUProvider::cpuTimeNanoseconds(20'000'000, 4'000'000, {125, 3}), 1'000'000'000u);
+    EXPECT_EQ(SystemProcessCPUProvider::cpuTimeNanoseconds(7, 5, {1, 1}), 12u);
+    EXPECT_EQ(SystemProcessCPUProvider::cpuTimeNanoseconds(7, 5, {0, 0}), 12u) << "no timebase: as it is";
+    // A product beyond 64 bits whose result still fits stays exact.
+    EXPECT_EQ(SystemProcessCPUProvider::cpuTimeNanoseconds(std::numeric_limits<std::uint64_t>::max() / 2, 0, {2, 4}),
+              std::numeric_limits<std::uint64_t>::max() / 4);
+    EXPECT_EQ(SystemProcessCPUProvider::cpuTimeNanoseconds(std::numeric_limits<std::uint64_t>::max(), 1, {125, 3}),
+              std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(SystemProcessCPUProvider::startDate(0, 500'000), std::nullopt);
+    EXPECT_EQ(SystemProcessCPUProvider::startDate(1'700'000'123, 450'000), dateFromSecondsSince1970(1'700'000'123.45));
+}
+
+TEST(SystemProcessCPUProvider, ReadsTheFixtureProcessTable) {
+    auto provider = providerOver(fixture);
+    const auto at = dateFromSecondsSince1970(1'700'001'000.25);
+    const auto readings = provider.readings(at);
+    std::vector<std::int32_t> identifiers;
+    for (const auto& reading : readings) {
+        identifiers.push_back(reading.processIdentifier);
+        EXPECT_EQ(reading.measuredAt, at);
+        EXPECT_FALSE(reading.name.empty());
+    }
+    // 1002 ended, 1008 has an absurd CPU time, 1009 no name.
+    EXPECT_EQ(identifiers, (std::vector<std::int32_t>{1, 2, 120, 1000, 1001, 1003, 1004, 1005, 1006, 1007, 1010, 1011,
+                                                      1012, 1013, 1014, 1015}));
+    auto processes = byProcess(readings);
+
+    const auto& weird = processes[1000];
+    EXPECT_EQ(weird.name, "we) ird\nname");
+    EXPECT_EQ(weird.parentProcessIdentifier, 1);
+    EXPECT_EQ(weird.userIdentifier, 1000u);
+    EXPECT_FALSE(weird.isSystemProcess);
+    EXPECT_EQ(weird.cumulativeCPUTimeNanoseconds, 2'000'000'000u);
+    EXPECT_EQ(weird.startedAt, dateFromSecondsSince1970(1'700'000'123.45));
+    EXPECT_EQ(weird.executablePath, "/usr/bin/weird");
+    EXPECT_EQ(weird.appBundleIdentifier, std::nullopt);
+
+    // Root and kernel threads are system processes; kernel threads have no executable.
+    EXPECT_TRUE(processes[1].isSystemProcess);
+    EXPECT_EQ(processes[1].name, "systemd");
+    EXPECT_TRUE(processes[2].isSystemProcess);
+    EXPECT_EQ(processes[2].executablePath, std::nullopt);
+    EXPECT_EQ(processes[120].name, "kworker/0:1-events");
+    EXPECT_EQ(processes[120].parentProcessIdentifier, 2);
+
+    EXPECT_EQ(processes[1001].name, "thermal-monitor-daemon");
+    EXPECT_EQ(processes[1014].name, "python-worker-pool");
+    EXPECT_EQ(processes[1007].name, "caf\xef\xbf\xbd");
+    EXPECT_EQ(processes[1013].executablePath, "/usr/bin/old-tool");
+
+    struct Application {
+        std::int32_t processIdentifier;
+        std::optional<std::string> path, identifier, displayName;
+    };
+    for (const auto& expected : std::vector<Application>{
+             {1005, "/Applications/Editor.app", "com.example.editor", "Editor"}, // the outer bundle of a helper
+             {1015, "/Applications/Plain Tool.app", "com.example.plain", "Plain Tool"},
+             {1003, "/var/lib/flatpak/exports/share/applications/org.example.Viewer.desktop", "org.example.Viewer",
+              "Example Viewer"},
+             {1010, "/var/lib/snapd/desktop/applications/notes_notes.desktop", "notes_notes", "Notes"},
+             {1004, "/usr/share/applications/org.example.Editor.desktop", "org.example.Editor", "Example Editor"},
+             {1006, std::nullopt, std::nullopt, std::nullopt},
+             {1011, std::nullopt, std::nullopt, std::nullopt},
+         }) {
+        const auto& reading = processes[expected.processIdentifier];
+        EXPECT_EQ(reading.appBundlePath, expected.path) << expected.processIdentifier;
+        EXPECT_EQ(reading.appBundleIdentifier, expected.identifier) << expected.processIdentifier;
+        EXPECT_EQ(reading.appDisplayName, expected.displayName) << expected.processIdentifier;
+    }
+
+    EXPECT_EQ(provider.reading(1000, at), weird);
+    EXPECT_EQ(provider.reading(1002, at), std::nullopt);
+    EXPECT_EQ(provider.allProcessIdentifiers().size(), 19u);
+    EXPECT_EQ(provider.machTimebase(), (ProcessTimebase{1, 1}));
+}
+
+// A process table whose processes a test sets, counting identity reads.
+class ScriptedProcessTable final : public ProcessTable {
+public:
+    std::map<std::int32_t, std::pair<ProcessTaskInformation, ProcessIdentity>> processes;
+    ProcessTimebase base{1, 1};
+    mutable int identityReads = 0;
+
+    std::vector<std::int32_t> processIdentifiers() const override {
+        std::vector<std::int32_t> identifiers{0, -3}; // never a process
+        for (const auto& entry : processes) {
+            identifiers.push_back(entry.first);
+        }
+        return identifiers;
+    }
+    std::optional<ProcessTaskInformation> taskInformation(std::int32_t processIdentifier) const override {
+        const auto found = processes.find(processIdentifier);
+        return found == processes.end() ? std::nullopt : std::optional(found->second.first);
+    }
+    std::optional<ProcessIdentity> identity(std::int32_t processIdentifier,
+                                            const ProcessTaskInformation&) const override {
+        ++identityReads;
+        const auto found = processes.find(processIdentifier);
+        return found == processes.end() ? std::nullopt : std::optional(found->second.second);
+    }
+    std::optional<std::string> executablePath(std::int32_t) const override { return std::nullopt; }
+    ProcessTimebase timebase() const override { return base; }
+};
+
+ProcessTaskInformation task(std::string shortName, std::uint64_t startSeconds, std::uint64_t userTime = 0) {
+    ProcessTaskInformation information;
+    information.parentProcessIdentifier = 1;
+    information.shortName = std::move(shortName);
+    information.totalUserTime = userTime;
+    information.startSeconds = startSeconds;
+    return information;
+}
+
+TEST(SystemProcessCPUProvider, FallsBackToTheShortNameAndSkipsProcessesWithoutAName) {
+    auto table = std::make_shared<ScriptedProcessTable>();
+    table->processes[10] = {task("short", 100), ProcessIdentity{501, "\n"}};
+    table->processes[11] = {task("\x01", 100), ProcessIdentity{501, ""}};
+    table->processes[12] = {task("cut-short-name", 100), ProcessIdentity{0, "full-long-name"}};
+    table->base = {125, 3};
+    table->processes[12].first.totalUserTime = 24'000'000;
+    SystemProcessCPUProvider provider(table, nullptr);
+    auto processes = byProcess(provider.readings(Date{}));
+    EXPECT_EQ(processes.size(), 2u);
+    EXPECT_EQ(processes[10].name, "short");
+    EXPECT_FALSE(processes[10].isSystemProcess);
+    EXPECT_EQ(processes[12].name, "full-long-name");
+    EXPECT_TRUE(processes[12].isSystemProcess) << "user 0";
+    EXPECT_EQ(processes[12].cumulativeCPUTimeNanoseconds, 1'000'000'000u);
+}
+
+TEST(SystemProcessCPUProvider, ReadsIdentityOncePerProcessAndAgainForAReusedId) {
+    auto table = std::make_shared<ScriptedProcessTable>();
+    table->processes[10] = {task("worker", 100, 5), ProcessIdentity{501, ""}};
+    table->processes[11] = {task("other", 100), ProcessIdentity{501, ""}};
+    SystemProcessCPUProvider provider(table, nullptr);
+    provider.readings(Date{});
+    EXPECT_EQ(table->identityReads, 2);
+
+    // Only the CPU time changed: nothing is read again.
+    table->processes[10].first.totalUserTime = 9;
+    table->processes[10].second.userIdentifier = 777; // would show if it were read again
+    auto processes = byProcess(provider.readings(Date{}));
+    EXPECT_EQ(table->identityReads, 2);
+    EXPECT_EQ(processes[10].cumulativeCPUTimeNanoseconds, 9u);
+    EXPECT_EQ(processes[10].userIdentifier, 501u);
+
+    // The program changed its name (it ran another program): read again.
+    table->processes[10].first.shortName = "renamed";
+    processes = byProcess(provider.readings(Date{}));
+    EXPECT_EQ(table->identityReads, 3);
+    EXPECT_EQ(processes[10].userIdentifier, 777u);
+
+    // A new process under an old id, told apart by its start time.
+    table->processes[11] = {task("other", 200), ProcessIdentity{0, ""}};
+    processes = byProcess(provider.readings(Date{}));
+    EXPECT_EQ(table->identityReads, 4);
+    EXPECT_TRUE(processes[11].isSystemProcess);
+
+    // An ended process is forgotten; its id coming back is read afresh.
+    const auto ended = table->processes[11];
+    table->processes.erase(11);
+    provider.readings(Date{});
+    table->processes[11] = ended;
+    provider.readings(Date{});
+    EXPECT_EQ(table->identityReads, 5);
+}
+
+TEST(SystemProcessCPUProvider, SeesAReusedProcessIdInAProcTree) {
+    testing::TemporaryDirectory tree;
+    std::filesystem::copy(fixture, tree.path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    auto provider = providerOver(tree.path());
+    auto before = byProcess(provider.readings(Date{}));
+    ASSERT_EQ(before[1004].appBundleIdentifier, "org.example.Editor");
+
+    // Process 1004 ended and a new one with another program got its id.
+    tree.write("proc/1004/stat", "1004 (cafe) S 1 1004 1004 0 -1 4194560 0 0 0 0 7 3 0 0 20 0 1 0 99999 1000 100\n");
+    std::filesystem::remove(tree.path() / "proc/1004/exe");
+    std::filesystem::create_symlink("/usr/bin/cafe", tree.path() / "proc/1004/exe");
+    auto after = byProcess(provider.readings(Date{}));
+    EXPECT_EQ(after[1004].name, "cafe");
+    EXPECT_EQ(after[1004].executablePath, "/usr/bin/cafe");
+    EXPECT_EQ(after[1004].appBundleIdentifier, std::nullopt);
+    EXPECT_NE(after[1004].startedAt, before[1004].startedAt);
+    EXPECT_EQ(after[1004].cumulativeCPUTimeNanoseconds, 100'000'000u);
+
+    // The process ends for good.
+    std::filesystem::remove_all(tree.path() / "proc/1004");
+    EXPECT_FALSE(byProcess(provider.readings(Date{})).contains(1004));
+}
+
+TEST(SystemProcessCPUProvider, GivesAnEmptyListWithoutAProcessTable) {
+    testing::TemporaryDirectory tree;
+    auto provider = providerOver(tree.path());
+    EXPECT_TRUE(provider.readings(Date{}).empty());
+    EXPECT_TRUE(SystemProcessCPUProvider(nullptr, nullptr).readings(Date{}).empty());
+}
+
+} // namespace
+} // namespace torrivane
