@@ -139,6 +139,22 @@ std::string referencingCarriageReturns(std::string_view xml) {
 
 // ---- reading
 
+// XML's end-of-line handling, which libplist 2.2 leaves out: a raw carriage
+// return, alone or before a line feed, reads as a line feed, as every other
+// XML reader gives it. A written reference ("&#13;") stays a carriage return.
+std::string normalizingLineEnds(std::string_view xml) {
+    std::string result;
+    result.reserve(xml.size());
+    for (std::size_t index = 0; index < xml.size(); ++index) {
+        if (xml[index] != '\r') {
+            result.push_back(xml[index]);
+        } else if (index + 1 >= xml.size() || xml[index + 1] != '\n') {
+            result.push_back('\n');
+        }
+    }
+    return result;
+}
+
 plist_t item(plist_t dictionary, const char* key) {
     return plist_dict_get_item(dictionary, key);
 }
@@ -392,7 +408,13 @@ std::optional<ThermalHistoryEnvelope> ThermalHistoryFile::decode(std::string_vie
         return std::nullopt;
     }
     plist_t parsed = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
+    const auto length = static_cast<uint32_t>(bytes.size());
+    if (plist_is_binary(bytes.data(), length)) {
+        plist_from_bin(bytes.data(), length, &parsed);
+    } else {
+        const std::string xml = normalizingLineEnds(bytes);
+        plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &parsed);
+    }
     const OwnedPlist root(parsed);
     if (!isType(root.get(), PLIST_DICT)) {
         return std::nullopt;
