@@ -51,8 +51,9 @@ plist_t dateNode(Date date) {
     return plist_new_date(static_cast<int32_t>(seconds), 0);
 }
 
-void setItem(plist_t dictionary, std::string_view key, plist_t value) {
-    plist_dict_set_item(dictionary, xmlSafeText(key).c_str(), value);
+// Fixed key names are plain ASCII; labels used as keys go through `xmlSafeText` first.
+void setItem(plist_t dictionary, const char* key, plist_t value) {
+    plist_dict_set_item(dictionary, key, value);
 }
 
 plist_t contextFlagsNode(const ThermalHistoryContextFlags& flags) {
@@ -107,13 +108,13 @@ plist_t summaryNode(const ThermalDailySummary& summary) {
     }
     plist_t countsNode = plist_new_dict();
     for (const auto& [label, count] : counts) {
-        setItem(countsNode, label, integerNode(count));
+        setItem(countsNode, label.c_str(), integerNode(count));
     }
     setItem(node, "topOffenderCounts", countsNode);
     if (summary.topOffenderBundleIdentifiers) {
         plist_t identifiers = plist_new_dict();
         for (const auto& [label, identifier] : *summary.topOffenderBundleIdentifiers) {
-            setItem(identifiers, label, stringNode(identifier));
+            setItem(identifiers, xmlSafeText(label).c_str(), stringNode(identifier));
         }
         setItem(node, "topOffenderBundleIdentifiers", identifiers);
     }
@@ -125,6 +126,9 @@ plist_t summaryNode(const ThermalDailySummary& summary) {
 // written as a reference. libplist's own layout uses only line feeds and tabs,
 // so every carriage return in its output is inside a string or key.
 std::string referencingCarriageReturns(std::string_view xml) {
+    if (xml.find('\r') == std::string_view::npos) {
+        return std::string(xml);
+    }
     std::string result;
     result.reserve(xml.size());
     for (const char character : xml) {
@@ -143,6 +147,9 @@ std::string referencingCarriageReturns(std::string_view xml) {
 // return, alone or before a line feed, reads as a line feed, as every other
 // XML reader gives it. A written reference ("&#13;") stays a carriage return.
 std::string normalizingLineEnds(std::string_view xml) {
+    if (xml.find('\r') == std::string_view::npos) {
+        return std::string(xml);
+    }
     std::string result;
     result.reserve(xml.size());
     for (std::size_t index = 0; index < xml.size(); ++index) {
