@@ -32,6 +32,21 @@ bool labelPrecedes(const std::string& left, const std::string& right) {
     return left < right; // bytes of UTF-8 sort as code points
 }
 
+// The field of one level, for reading and for adding.
+template <typename Durations> auto& secondsAt(Durations& durations, ThermalLevel level) {
+    switch (level) {
+    case ThermalLevel::normal:
+        return durations.normal;
+    case ThermalLevel::fair:
+        return durations.fair;
+    case ThermalLevel::serious:
+        return durations.serious;
+    case ThermalLevel::critical:
+        break;
+    }
+    return durations.critical;
+}
+
 } // namespace
 
 ThermalHistorySample::ThermalHistorySample(Date measuredAt_, ThermalLevel level_, int score_,
@@ -80,35 +95,11 @@ ThermalLevelDurations::ThermalLevelDurations(double normal_, double fair_, doubl
       critical(nonNegativeSeconds(critical_)) {}
 
 double ThermalLevelDurations::duration(ThermalLevel level) const {
-    switch (level) {
-    case ThermalLevel::normal:
-        return normal;
-    case ThermalLevel::fair:
-        return fair;
-    case ThermalLevel::serious:
-        return serious;
-    case ThermalLevel::critical:
-        return critical;
-    }
-    return 0;
+    return secondsAt(*this, level);
 }
 
 void ThermalLevelDurations::add(double seconds, ThermalLevel level) {
-    const double added = nonNegativeSeconds(seconds);
-    switch (level) {
-    case ThermalLevel::normal:
-        normal += added;
-        break;
-    case ThermalLevel::fair:
-        fair += added;
-        break;
-    case ThermalLevel::serious:
-        serious += added;
-        break;
-    case ThermalLevel::critical:
-        critical += added;
-        break;
-    }
+    secondsAt(*this, level) += nonNegativeSeconds(seconds);
 }
 
 ThermalDailySummary::ThermalDailySummary(

@@ -56,15 +56,38 @@ void setItem(plist_t dictionary, const char* key, plist_t value) {
     plist_dict_set_item(dictionary, key, value);
 }
 
-plist_t contextFlagsNode(const ThermalHistoryContextFlags& flags) {
+// Dictionaries whose keys are all required and of one type: the key names are
+// written and read from the same table.
+template <typename Record, typename Field>
+using Fields = std::initializer_list<std::pair<const char*, Field Record::*>>;
+
+const Fields<ThermalHistoryContextFlags, bool> contextFlagFields = {
+    {"hasExternalDisplay", &ThermalHistoryContextFlags::hasExternalDisplay},
+    {"isProbableClamshell", &ThermalHistoryContextFlags::isProbableClamshell},
+    {"isExternalPowerConnected", &ThermalHistoryContextFlags::isExternalPowerConnected},
+    {"isLowPowerModeEnabled", &ThermalHistoryContextFlags::isLowPowerModeEnabled},
+    {"isSustainedPressure", &ThermalHistoryContextFlags::isSustainedPressure},
+    {"isIndexingOrSetupLikely", &ThermalHistoryContextFlags::isIndexingOrSetupLikely},
+};
+
+const Fields<ThermalLevelDurations, double> durationFields = {
+    {"normal", &ThermalLevelDurations::normal},
+    {"fair", &ThermalLevelDurations::fair},
+    {"serious", &ThermalLevelDurations::serious},
+    {"critical", &ThermalLevelDurations::critical},
+};
+
+template <typename Record, typename Field, typename Make>
+plist_t fieldsNode(const Record& record, const Fields<Record, Field>& fields, Make make) {
     plist_t node = plist_new_dict();
-    setItem(node, "hasExternalDisplay", plist_new_bool(flags.hasExternalDisplay));
-    setItem(node, "isProbableClamshell", plist_new_bool(flags.isProbableClamshell));
-    setItem(node, "isExternalPowerConnected", plist_new_bool(flags.isExternalPowerConnected));
-    setItem(node, "isLowPowerModeEnabled", plist_new_bool(flags.isLowPowerModeEnabled));
-    setItem(node, "isSustainedPressure", plist_new_bool(flags.isSustainedPressure));
-    setItem(node, "isIndexingOrSetupLikely", plist_new_bool(flags.isIndexingOrSetupLikely));
+    for (const auto& [key, member] : fields) {
+        plist_dict_set_item(node, key, make(record.*member));
+    }
     return node;
+}
+
+plist_t boolNode(bool value) {
+    return plist_new_bool(value);
 }
 
 plist_t sampleNode(const ThermalHistorySample& sample) {
@@ -84,19 +107,14 @@ plist_t sampleNode(const ThermalHistorySample& sample) {
     if (sample.topOffenderBundleIdentifier) {
         setItem(node, "topOffenderBundleIdentifier", stringNode(*sample.topOffenderBundleIdentifier));
     }
-    setItem(node, "contextFlags", contextFlagsNode(sample.contextFlags));
+    setItem(node, "contextFlags", fieldsNode(sample.contextFlags, contextFlagFields, boolNode));
     return node;
 }
 
 plist_t summaryNode(const ThermalDailySummary& summary) {
     plist_t node = plist_new_dict();
     setItem(node, "dayIdentifier", stringNode(summary.dayIdentifier));
-    plist_t durations = plist_new_dict();
-    setItem(durations, "normal", plist_new_real(summary.levelDurations.normal));
-    setItem(durations, "fair", plist_new_real(summary.levelDurations.fair));
-    setItem(durations, "serious", plist_new_real(summary.levelDurations.serious));
-    setItem(durations, "critical", plist_new_real(summary.levelDurations.critical));
-    setItem(node, "levelDurations", durations);
+    setItem(node, "levelDurations", fieldsNode(summary.levelDurations, durationFields, plist_new_real));
     setItem(node, "throttlingEpisodeCount", integerNode(summary.throttlingEpisodeCount));
     setItem(node, "criticalEpisodeCount", integerNode(summary.criticalEpisodeCount));
     // Labels read from a foreign file may become equal once made XML-safe;
@@ -272,20 +290,21 @@ template <typename Visit> bool forEachEntry(plist_t dictionary, Visit&& visit) {
     }
 }
 
-std::optional<ThermalHistoryContextFlags> decodeContextFlags(plist_t node) {
+// Every field required; values as stored (no clamp).
+template <typename Record, typename Field, typename Read>
+std::optional<Record> decodeFields(plist_t node, const Fields<Record, Field>& fields, Read read) {
     if (!isType(node, PLIST_DICT)) {
         return std::nullopt;
     }
-    const auto external = boolValue(item(node, "hasExternalDisplay"));
-    const auto clamshell = boolValue(item(node, "isProbableClamshell"));
-    const auto power = boolValue(item(node, "isExternalPowerConnected"));
-    const auto lowPower = boolValue(item(node, "isLowPowerModeEnabled"));
-    const auto sustained = boolValue(item(node, "isSustainedPressure"));
-    const auto indexing = boolValue(item(node, "isIndexingOrSetupLikely"));
-    if (!external || !clamshell || !power || !lowPower || !sustained || !indexing) {
-        return std::nullopt;
+    Record record;
+    for (const auto& [key, member] : fields) {
+        const auto value = read(item(node, key));
+        if (!value) {
+            return std::nullopt;
+        }
+        record.*member = *value;
     }
-    return ThermalHistoryContextFlags{*external, *clamshell, *power, *lowPower, *sustained, *indexing};
+    return record;
 }
 
 // An optional field: absent is fine, present with the wrong type is not.
@@ -307,7 +326,7 @@ std::optional<ThermalHistorySample> decodeSample(plist_t node) {
     const auto levelRaw = intValue(item(node, "level"));
     const auto level = levelRaw ? fromRawValue<ThermalLevel>(*levelRaw) : std::nullopt;
     const auto score = intValue(item(node, "score"));
-    const auto flags = decodeContextFlags(item(node, "contextFlags"));
+    const auto flags = decodeFields(item(node, "contextFlags"), contextFlagFields, boolValue);
     if (!measuredAt || !level || !score || !flags) {
         return std::nullopt;
     }
@@ -325,32 +344,13 @@ std::optional<ThermalHistorySample> decodeSample(plist_t node) {
     return sample;
 }
 
-std::optional<ThermalLevelDurations> decodeDurations(plist_t node) {
-    if (!isType(node, PLIST_DICT)) {
-        return std::nullopt;
-    }
-    const auto normal = realValue(item(node, "normal"));
-    const auto fair = realValue(item(node, "fair"));
-    const auto serious = realValue(item(node, "serious"));
-    const auto critical = realValue(item(node, "critical"));
-    if (!normal || !fair || !serious || !critical) {
-        return std::nullopt;
-    }
-    ThermalLevelDurations durations; // as stored: no clamp
-    durations.normal = *normal;
-    durations.fair = *fair;
-    durations.serious = *serious;
-    durations.critical = *critical;
-    return durations;
-}
-
 std::optional<ThermalDailySummary> decodeSummary(plist_t node) {
     if (!isType(node, PLIST_DICT)) {
         return std::nullopt;
     }
     ThermalDailySummary summary;
     const auto dayIdentifier = stringValue(item(node, "dayIdentifier"));
-    const auto durations = decodeDurations(item(node, "levelDurations"));
+    const auto durations = decodeFields(item(node, "levelDurations"), durationFields, realValue);
     const auto throttling = integerValue(item(node, "throttlingEpisodeCount"));
     const auto critical = integerValue(item(node, "criticalEpisodeCount"));
     const auto updatedAt = dateValue(item(node, "updatedAt"));

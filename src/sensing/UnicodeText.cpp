@@ -70,9 +70,8 @@ bool isXMLCharacter(UChar32 codePoint) {
            (codePoint >= 0xE000 && codePoint <= 0xFFFD) || (codePoint >= 0x10000 && codePoint <= 0x10FFFF);
 }
 
-} // namespace
-
-std::string validUTF8(std::string_view text) {
+// The text with each invalid sequence, and each code point `keep` refuses, as U+FFFD.
+template <typename Keep> std::string replacingCodePoints(std::string_view text, Keep keep) {
     std::string result;
     result.reserve(text.size());
     int32_t offset = 0;
@@ -81,13 +80,19 @@ std::string validUTF8(std::string_view text) {
         const int32_t start = offset;
         UChar32 codePoint = 0;
         U8_NEXT(text.data(), offset, length, codePoint);
-        if (codePoint < 0) {
+        if (codePoint < 0 || !keep(codePoint)) {
             result.append("\xEF\xBF\xBD");
         } else {
             result.append(text.data() + start, static_cast<std::size_t>(offset - start));
         }
     }
     return result;
+}
+
+} // namespace
+
+std::string validUTF8(std::string_view text) {
+    return replacingCodePoints(text, [](UChar32) { return true; });
 }
 
 std::size_t characterCount(std::string_view text) {
@@ -165,21 +170,7 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
 }
 
 std::string xmlSafeText(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    int32_t offset = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (offset < length) {
-        const int32_t start = offset;
-        UChar32 codePoint = 0;
-        U8_NEXT(text.data(), offset, length, codePoint);
-        if (codePoint < 0 || !isXMLCharacter(codePoint)) {
-            result.append("\xEF\xBF\xBD");
-        } else {
-            result.append(text.data() + start, static_cast<std::size_t>(offset - start));
-        }
-    }
-    return result;
+    return replacingCodePoints(text, isXMLCharacter);
 }
 
 } // namespace torrivane
