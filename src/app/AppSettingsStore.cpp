@@ -170,7 +170,7 @@ bool AppSettingsStore::boolean(std::string_view key, bool defaultValue) const {
     if (const auto* number = std::get_if<double>(&*value)) {
         return *number != 0;
     }
-    const std::string word = lowercased(trimmingWhitespace(std::get<std::string>(*value)));
+    const std::string word = lowercased(trimmingWhitespaceAndNewlines(std::get<std::string>(*value)));
     if (word == "true" || word == "yes" || word == "1") {
         return true;
     }

@@ -1,6 +1,5 @@
 #include "sensing/UnicodeText.h"
 
-#include <algorithm>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -58,9 +57,21 @@ std::size_t prefixByteLength(std::string_view text, std::size_t maximumCharacter
     return end;
 }
 
-} // namespace
+bool isWhitespaceOrNewline(UChar32 codePoint) {
+    if ((codePoint >= 0x09 && codePoint <= 0x0D) || codePoint == 0x85) {
+        return true;
+    }
+    const auto type = static_cast<UCharCategory>(u_charType(codePoint));
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
 
-std::string validUTF8(std::string_view text) {
+bool isXMLCharacter(UChar32 codePoint) {
+    return codePoint == 0x09 || codePoint == 0x0A || codePoint == 0x0D || (codePoint >= 0x20 && codePoint <= 0xD7FF) ||
+           (codePoint >= 0xE000 && codePoint <= 0xFFFD) || (codePoint >= 0x10000 && codePoint <= 0x10FFFF);
+}
+
+// The text with each invalid sequence, and each code point `keep` refuses, as U+FFFD.
+template <typename Keep> std::string replacingCodePoints(std::string_view text, Keep keep) {
     std::string result;
     result.reserve(text.size());
     int32_t offset = 0;
@@ -69,13 +80,19 @@ std::string validUTF8(std::string_view text) {
         const int32_t start = offset;
         UChar32 codePoint = 0;
         U8_NEXT(text.data(), offset, length, codePoint);
-        if (codePoint < 0) {
+        if (codePoint < 0 || !keep(codePoint)) {
             result.append("\xEF\xBF\xBD");
         } else {
             result.append(text.data() + start, static_cast<std::size_t>(offset - start));
         }
     }
     return result;
+}
+
+} // namespace
+
+std::string validUTF8(std::string_view text) {
+    return replacingCodePoints(text, [](UChar32) { return true; });
 }
 
 std::size_t characterCount(std::string_view text) {
@@ -120,18 +137,6 @@ int localizedCaseInsensitiveCompare(std::string_view left, std::string_view righ
 }
 
 std::string lowercased(std::string_view text) {
-    // Most names are ASCII, whose root-locale lower case is the ASCII one;
-    // this keeps per-process classification off ICU's conversions.
-    if (std::all_of(text.begin(), text.end(),
-                    [](char character) { return static_cast<unsigned char>(character) < 0x80; })) {
-        std::string result(text);
-        for (char& character : result) {
-            if (character >= 'A' && character <= 'Z') {
-                character = static_cast<char>(character - 'A' + 'a');
-            }
-        }
-        return result;
-    }
     std::string result;
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
         .toLower(icu::Locale::getRoot())
@@ -139,14 +144,14 @@ std::string lowercased(std::string_view text) {
     return result;
 }
 
-std::string_view trimmingWhitespace(std::string_view text) {
+std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
     const auto length = static_cast<int32_t>(text.size());
     int32_t start = 0;
     while (start < length) {
         int32_t next = start;
         UChar32 codePoint = 0;
         U8_NEXT(text.data(), next, length, codePoint);
-        if (codePoint < 0 || !u_isUWhiteSpace(codePoint)) {
+        if (!isWhitespaceOrNewline(codePoint)) {
             break;
         }
         start = next;
@@ -156,12 +161,16 @@ std::string_view trimmingWhitespace(std::string_view text) {
         int32_t previous = end;
         UChar32 codePoint = 0;
         U8_PREV(text.data(), start, previous, codePoint);
-        if (codePoint < 0 || !u_isUWhiteSpace(codePoint)) {
+        if (!isWhitespaceOrNewline(codePoint)) {
             break;
         }
         end = previous;
     }
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+std::string xmlSafeText(std::string_view text) {
+    return replacingCodePoints(text, isXMLCharacter);
 }
 
 } // namespace torrivane

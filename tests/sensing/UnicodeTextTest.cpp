@@ -44,12 +44,35 @@ TEST(UnicodeText, LocalizedCompareIgnoresCaseOnly) {
     EXPECT_EQ(lowercased(""), "");
 }
 
-TEST(UnicodeText, TrimsUnicodeWhiteSpaceAndLineBreaks) {
-    EXPECT_EQ(trimmingWhitespace(" \t Yes \r\n"), "Yes");
-    EXPECT_EQ(trimmingWhitespace("\xC2\xA0no\xE2\x80\xA8"), "no"); // no-break space, line separator
-    EXPECT_EQ(trimmingWhitespace("a b"), "a b");
-    EXPECT_EQ(trimmingWhitespace(" \n "), "");
-    EXPECT_EQ(trimmingWhitespace("\xFF "), "\xFF");
+TEST(UnicodeText, TrimsUnicodeWhiteSpaceAndLineBreaksAtBothEndsOnly) {
+    struct Case {
+        std::string text;
+        std::string trimmed;
+    };
+    const Case cases[] = {
+        {"  a b \t\n", "a b"},
+        {"\r\n\v\fx\xC2\x85", "x"},                             // C0 breaks and NEXT LINE
+        {"\xC2\xA0\xE2\x80\x83x\xE2\x80\xA8\xE3\x80\x80", "x"}, // no-break, em, line separator, ideographic
+        {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},                     // a zero-width space is no white space
+        {" \t Yes \r\n", "Yes"},
+        {"\xC2\xA0no\xE2\x80\xA8", "no"},
+        {"\xFF ", "\xFF"}, // invalid UTF-8 is never taken for white space
+        {" \t ", ""},
+        {"", ""},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(trimmingWhitespaceAndNewlines(testCase.text), testCase.trimmed) << testCase.text;
+    }
+}
+
+TEST(UnicodeText, XMLSafeTextReplacesWhatXMLCannotHold) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    EXPECT_EQ(xmlSafeText("tab\tline\ncr\r&<>"), "tab\tline\ncr\r&<>");
+    EXPECT_EQ(xmlSafeText(std::string("a\0b\x01\x1F\x7F", 6)),
+              "a" + replacement + "b" + replacement + replacement + "\x7F");
+    EXPECT_EQ(xmlSafeText("\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD"), replacement + replacement + replacement);
+    EXPECT_EQ(xmlSafeText("bad\xFF"), "bad" + replacement);
+    EXPECT_EQ(xmlSafeText("\xF0\x9F\x94\xA5\xED\x9F\xBF"), "\xF0\x9F\x94\xA5\xED\x9F\xBF"); // U+1F525, U+D7FF
 }
 
 } // namespace
