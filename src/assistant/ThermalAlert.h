@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/Date.h"
+#include "sensing/RawValue.h"
+
+namespace torrivane {
+
+// Which edge of thermal pressure a notification reports. The raw value is the
+// notification's category and part of its identifier.
+enum class ThermalAlertKind { sustainedThrottling, critical, recovery };
+
+template <> struct RawValueTable<ThermalAlertKind> {
+    static constexpr std::array<std::pair<ThermalAlertKind, std::string_view>, 3> entries{{
+        {ThermalAlertKind::sustainedThrottling, "sustainedThrottling"},
+        {ThermalAlertKind::critical, "critical"},
+        {ThermalAlertKind::recovery, "recovery"},
+    }};
+};
+
+// A notification the alert rules decided is due. Lists identify it by kind.
+struct ThermalAlert {
+    ThermalAlertKind kind = ThermalAlertKind::sustainedThrottling;
+    std::string title;
+    std::string body;
+    Date issuedAt{};
+
+    ThermalAlertKind id() const { return kind; }
+
+    bool operator==(const ThermalAlert&) const = default;
+};
+
+} // namespace torrivane
