@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/AtomicFile.h"
+#include "platform/linux/PropertyListUserDefaults.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "sensing/UnicodeText.h"
 
@@ -120,13 +121,14 @@ std::filesystem::path absolutePathFromEnvironment(const char* name) {
 
 } // namespace
 
-DiagnosticLogService::DiagnosticLogService(std::filesystem::path storageDirectory, SystemLog& systemLog,
-                                           std::function<Date()> now)
-    : storageDirectory_(std::move(storageDirectory)), systemLog_(systemLog), now_(std::move(now)) {}
+DiagnosticLogService::DiagnosticLogService(UserDefaults& defaults, std::filesystem::path storageDirectory,
+                                           SystemLog& systemLog, std::function<Date()> now)
+    : defaults_(defaults), storageDirectory_(std::move(storageDirectory)), systemLog_(systemLog), now_(std::move(now)) {
+}
 
 DiagnosticLogService& DiagnosticLogService::shared() {
     static SyslogSystemLog systemLog;
-    static DiagnosticLogService service(storageDirectory(), systemLog);
+    static DiagnosticLogService service(PropertyListUserDefaults::standard(), storageDirectory(), systemLog);
     return service;
 }
 
@@ -186,6 +188,16 @@ void DiagnosticLogService::log(DiagnosticLogLevel level, DiagnosticLogCategory c
 void DiagnosticLogService::clear() {
     std::lock_guard lock(mutex_);
     clearLocked();
+}
+
+std::string DiagnosticLogService::supportID() {
+    std::lock_guard lock(mutex_);
+    if (auto stored = defaults_.string(supportIDKey); stored && !stored->empty()) {
+        return *stored;
+    }
+    std::string created = uuidText(QUuid::createUuid());
+    defaults_.set(supportIDKey, created);
+    return created;
 }
 
 bool DiagnosticLogService::isConfigured() const {

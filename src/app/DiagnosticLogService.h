@@ -11,6 +11,7 @@
 #include "app/DiagnosticLogEvent.h"
 #include "platform/Date.h"
 #include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
 
 namespace torrivane {
 
@@ -27,14 +28,15 @@ public:
     static constexpr std::string_view bufferFileName = "diagnostic-events.json";
     static constexpr std::string_view supportIDKey = "torrivane.diagnostics.support-id";
 
-    // `storageDirectory` holds the buffer file; `now` is the clock events are
-    // stamped and pruned with.
-    DiagnosticLogService(std::filesystem::path storageDirectory, SystemLog& systemLog,
+    // `defaults` holds the support identifier, `storageDirectory` the buffer
+    // file; `now` is the clock events are stamped and pruned with.
+    DiagnosticLogService(UserDefaults& defaults, std::filesystem::path storageDirectory, SystemLog& systemLog,
                          std::function<Date()> now = currentDate);
     DiagnosticLogService(const DiagnosticLogService&) = delete;
     DiagnosticLogService& operator=(const DiagnosticLogService&) = delete;
 
-    // The instance the coordinator holds: the default folder and the syslog.
+    // The instance the coordinator holds: the standard user defaults, the
+    // default folder and the syslog.
     static DiagnosticLogService& shared();
 
     // "$XDG_DATA_HOME/Torrivane" ("~/.local/share/Torrivane"), else the
@@ -48,6 +50,10 @@ public:
     void log(DiagnosticLogLevel level, DiagnosticLogCategory category, std::string_view message,
              const DiagnosticLogMetadata& metadata = {});
     void clear();
+
+    // The identifier of this installation in exported documents, created and
+    // stored on first use; an empty stored text counts as none.
+    std::string supportID();
 
     bool isConfigured() const;
     bool isEnabled() const;
@@ -77,6 +83,7 @@ private:
     void emitSystemLog(DiagnosticLogLevel level, DiagnosticLogCategory category, std::string_view message);
 
     mutable std::mutex mutex_;
+    UserDefaults& defaults_;
     std::filesystem::path storageDirectory_;
     SystemLog& systemLog_;
     std::function<Date()> now_;

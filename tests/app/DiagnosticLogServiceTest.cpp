@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/RecordingSystemLog.h"
+#include "platform/linux/PropertyListUserDefaults.h"
 #include "sensing/UnicodeText.h"
 #include "support/TemporaryDirectory.h"
 
@@ -50,7 +51,7 @@ protected:
     std::filesystem::path bufferPath() const { return folder() / "diagnostic-events.json"; }
 
     std::unique_ptr<DiagnosticLogService> makeService() {
-        return std::make_unique<DiagnosticLogService>(folder(), systemLog, [this] { return now; });
+        return std::make_unique<DiagnosticLogService>(defaults, folder(), systemLog, [this] { return now; });
     }
 
     // The events stored in the buffer file, read back from the bytes.
@@ -61,6 +62,7 @@ protected:
     }
 
     testing::TemporaryDirectory directory;
+    PropertyListUserDefaults defaults{std::nullopt};
     testing::RecordingSystemLog systemLog;
     Date now = dateFromSecondsSince1970(start);
 };
@@ -371,6 +373,37 @@ TEST_F(DiagnosticLogServiceTest, WriteFailureGoesToTheSystemLogAndRecordingConti
     EXPECT_EQ(lines.back().text, "Diagnostic buffer persistence failed");
     EXPECT_EQ(lines.back().level, SystemLogLevel::error);
     EXPECT_EQ(lines.back().category, "app");
+}
+
+TEST_F(DiagnosticLogServiceTest, SupportIdentifierIsCreatedOnceAndAnEmptyOneIsReplaced) {
+    auto service = makeService();
+    const std::string first = service->supportID();
+    EXPECT_TRUE(uuidFromText(first).has_value()) << first;
+    EXPECT_EQ(uuidText(*uuidFromText(first)), first) << "stored upper-case";
+    EXPECT_EQ(defaults.string(DiagnosticLogService::supportIDKey), first);
+    EXPECT_EQ(makeService()->supportID(), first);
+
+    struct Case {
+        const char* name;
+        UserDefaultsValue stored;
+        bool replaced;
+    };
+    const std::vector<Case> cases = {
+        {"empty text", std::string(), true},
+        {"not a text", std::int64_t{7}, true},
+        {"any other text", std::string("support-7"), false},
+    };
+    for (const auto& testCase : cases) {
+        defaults.set(DiagnosticLogService::supportIDKey, testCase.stored);
+        const std::string identifier = service->supportID();
+        if (testCase.replaced) {
+            EXPECT_TRUE(uuidFromText(identifier).has_value()) << testCase.name;
+            EXPECT_EQ(defaults.string(DiagnosticLogService::supportIDKey), identifier) << testCase.name;
+            EXPECT_EQ(service->supportID(), identifier) << testCase.name;
+        } else {
+            EXPECT_EQ(identifier, "support-7") << testCase.name;
+        }
+    }
 }
 
 TEST(DiagnosticLogDates, Iso8601TextAndParsing) {

@@ -7,6 +7,7 @@
 
 #include "app/DiagnosticLogService.h"
 #include "app/RecordingSystemLog.h"
+#include "platform/linux/PropertyListUserDefaults.h"
 #include "platform/linux/StandInUpdater.h"
 #include "support/TemporaryDirectory.h"
 
@@ -59,7 +60,8 @@ protected:
 
     testing::TemporaryDirectory directory;
     testing::RecordingSystemLog systemLog;
-    DiagnosticLogService diagnostics{directory.path(), systemLog};
+    PropertyListUserDefaults defaults{std::nullopt};
+    DiagnosticLogService diagnostics{defaults, directory.path(), systemLog};
     StandInUpdater* standIn = nullptr;
     int activations = 0;
     int releasePagesOpened = 0;
