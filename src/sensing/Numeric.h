@@ -28,6 +28,15 @@ template <typename Integer> constexpr Integer clampedInteger(Integer value, Inte
     return std::min(std::max(value, lower), upper);
 }
 
+// a + b, saturating at the integer's range instead of wrapping.
+template <typename Integer> constexpr Integer saturatingAdd(Integer a, Integer b) {
+    Integer sum{};
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<Integer>::max() : std::numeric_limits<Integer>::min();
+    }
+    return sum;
+}
+
 // Rounds to the nearest integer, halves away from zero.
 inline double roundedHalfAwayFromZero(double value) {
     return std::round(value);

@@ -5,6 +5,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -54,6 +55,19 @@ std::size_t prefixByteLength(std::string_view text, std::size_t maximumCharacter
         *counted = characters;
     }
     return end;
+}
+
+bool isWhitespaceOrNewline(UChar32 codePoint) {
+    if ((codePoint >= 0x09 && codePoint <= 0x0D) || codePoint == 0x85) {
+        return true;
+    }
+    const auto type = static_cast<UCharCategory>(u_charType(codePoint));
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+bool isXMLCharacter(UChar32 codePoint) {
+    return codePoint == 0x09 || codePoint == 0x0A || codePoint == 0x0D || (codePoint >= 0x20 && codePoint <= 0xD7FF) ||
+           (codePoint >= 0xE000 && codePoint <= 0xFFFD) || (codePoint >= 0x10000 && codePoint <= 0x10FFFF);
 }
 
 } // namespace
@@ -122,6 +136,49 @@ std::string lowercased(std::string_view text) {
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
         .toLower(icu::Locale::getRoot())
         .toUTF8String(result);
+    return result;
+}
+
+std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 codePoint = 0;
+        U8_NEXT(text.data(), next, length, codePoint);
+        if (!isWhitespaceOrNewline(codePoint)) {
+            break;
+        }
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 codePoint = 0;
+        U8_PREV(text.data(), start, previous, codePoint);
+        if (!isWhitespaceOrNewline(codePoint)) {
+            break;
+        }
+        end = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+std::string xmlSafeText(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    int32_t offset = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    while (offset < length) {
+        const int32_t start = offset;
+        UChar32 codePoint = 0;
+        U8_NEXT(text.data(), offset, length, codePoint);
+        if (codePoint < 0 || !isXMLCharacter(codePoint)) {
+            result.append("\xEF\xBF\xBD");
+        } else {
+            result.append(text.data() + start, static_cast<std::size_t>(offset - start));
+        }
+    }
     return result;
 }
 

@@ -27,4 +27,13 @@ int localizedCaseInsensitiveCompare(std::string_view left, std::string_view righ
 // Lower-cased with the root locale's Unicode rules.
 std::string lowercased(std::string_view text);
 
+// Valid UTF-8 text without white space and line breaks at both ends: space,
+// line and paragraph separators, U+0009 to U+000D and U+0085.
+std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
+
+// The text as an XML 1.0 document can hold it: invalid UTF-8 and every code
+// point outside XML's characters (controls other than tab, line feed and
+// carriage return, U+FFFE, U+FFFF) become U+FFFD.
+std::string xmlSafeText(std::string_view text);
+
 } // namespace torrivane
