@@ -1,11 +1,11 @@
 #include "app/DiagnosticLogService.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/linux/PropertyListUserDefaults.h"
 #include "platform/linux/SyslogSystemLog.h"
@@ -110,15 +110,6 @@ SystemLogLevel systemLogLevel(DiagnosticLogLevel level) {
     return SystemLogLevel::error;
 }
 
-std::filesystem::path absolutePathFromEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
-        return {};
-    }
-    std::filesystem::path path(value);
-    return path.is_absolute() ? path : std::filesystem::path{};
-}
-
 } // namespace
 
 DiagnosticLogService::DiagnosticLogService(UserDefaults& defaults, std::filesystem::path storageDirectory,
@@ -133,18 +124,15 @@ DiagnosticLogService& DiagnosticLogService::shared() {
 }
 
 std::filesystem::path DiagnosticLogService::storageDirectory() {
-    if (auto data = absolutePathFromEnvironment("XDG_DATA_HOME"); !data.empty()) {
-        return data / "Torrivane";
+    std::filesystem::path folder = applicationSupportFolder();
+    if (folder.empty()) {
+        std::error_code error;
+        folder = std::filesystem::temp_directory_path(error);
+        if (error) {
+            folder = "/tmp";
+        }
     }
-    if (auto home = absolutePathFromEnvironment("HOME"); !home.empty()) {
-        return home / ".local" / "share" / "Torrivane";
-    }
-    std::error_code error;
-    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error) {
-        temporary = "/tmp";
-    }
-    return temporary / "Torrivane";
+    return folder / "Torrivane";
 }
 
 std::string_view DiagnosticLogService::logSubsystem() {

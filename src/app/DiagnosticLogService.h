@@ -39,8 +39,8 @@ public:
     // default folder and the syslog.
     static DiagnosticLogService& shared();
 
-    // "$XDG_DATA_HOME/Torrivane" ("~/.local/share/Torrivane"), else the
-    // temporary folder's "Torrivane".
+    // "Torrivane" in the Application Support folder, or in the temporary
+    // folder when there is none.
     static std::filesystem::path storageDirectory();
 
     // The system log's subsystem for every line.
