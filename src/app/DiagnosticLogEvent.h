@@ -51,6 +51,31 @@ struct DiagnosticLogEvent {
     bool operator==(const DiagnosticLogEvent&) const = default;
 };
 
+// The messages the system records, each written where its trigger happens.
+struct DiagnosticLogMessages {
+    static constexpr std::string_view appStateInitialized = "App state initialized";
+    static constexpr std::string_view diagnosticLogsEnabled = "Diagnostic logs enabled";
+    static constexpr std::string_view monitoringPausedByUser = "Monitoring paused by user";
+    static constexpr std::string_view monitoringResumedByUser = "Monitoring resumed by user";
+    static constexpr std::string_view thermalMonitoringStarted = "Thermal monitoring started";
+    static constexpr std::string_view thermalMonitoringStopped = "Thermal monitoring stopped";
+    static constexpr std::string_view thermalLevelChanged = "Thermal level changed";
+    static constexpr std::string_view thermalNotificationDelivered = "Thermal notification delivered";
+    static constexpr std::string_view quitRequestedForOffenderApp = "Quit requested for offender app";
+    static constexpr std::string_view forceQuitRequestedForOffenderApp = "Force quit requested for offender app";
+    static constexpr std::string_view manualUpdateCheckStarted = "Manual update check started";
+    static constexpr std::string_view updateCheckOpenedReleasesPage =
+        "Update check opened the releases page because the update framework is not configured";
+    static constexpr std::string_view diagnosticLogsExported = "Diagnostic logs exported";
+    static constexpr std::string_view diagnosticLogsExportFailed = "Diagnostic logs export failed";
+    static constexpr std::string_view launchAtLoginEnabled = "Launch at Login enabled";
+    static constexpr std::string_view launchAtLoginDisabled = "Launch at Login disabled";
+    static constexpr std::string_view launchAtLoginUpdateFailed = "Launch at Login update failed";
+    static constexpr std::string_view settingsResetToDefaults = "Settings reset to defaults";
+    // Written to the system log only, never recorded as an event.
+    static constexpr std::string_view diagnosticBufferPersistenceFailed = "Diagnostic buffer persistence failed";
+};
+
 // The event's form in the buffer file and in exported documents: members
 // "category", "id" (upper-case UUID text), "level", "message", "metadata" and
 // "timestamp" (ISO 8601 in UTC, whole seconds, "Z").

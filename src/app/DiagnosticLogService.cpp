@@ -161,7 +161,8 @@ void DiagnosticLogService::configure(bool enabled) {
     }
     events_ = loaded ? std::move(*loaded) : std::vector<DiagnosticLogEvent>{};
     persistLocked();
-    recordLocked(DiagnosticLogLevel::info, DiagnosticLogCategory::app, "Diagnostic logs enabled", {});
+    recordLocked(DiagnosticLogLevel::info, DiagnosticLogCategory::app, DiagnosticLogMessages::diagnosticLogsEnabled,
+                 {});
 }
 
 void DiagnosticLogService::log(DiagnosticLogLevel level, DiagnosticLogCategory category, std::string_view message,
@@ -255,7 +256,8 @@ bool DiagnosticLogService::writeBufferLocked(std::string_view data) {
     if (AtomicFile::write(bufferFile(), data)) {
         return true;
     }
-    emitSystemLog(DiagnosticLogLevel::error, DiagnosticLogCategory::app, "Diagnostic buffer persistence failed");
+    emitSystemLog(DiagnosticLogLevel::error, DiagnosticLogCategory::app,
+                  DiagnosticLogMessages::diagnosticBufferPersistenceFailed);
     return false;
 }
 

@@ -50,12 +50,14 @@ void UpdateService::checkForAppUpdates(DiagnosticLogService& diagnostics,
                                        const std::function<void()>& activateApplication,
                                        const std::function<void()>& openReleasesPage) {
     if (isConfigured()) {
-        diagnostics.log(DiagnosticLogLevel::info, DiagnosticLogCategory::updates, "Manual update check started");
+        diagnostics.log(DiagnosticLogLevel::info, DiagnosticLogCategory::updates,
+                        DiagnosticLogMessages::manualUpdateCheckStarted);
         activateApplication();
         updaterController_->checkForUpdates();
         return;
     }
-    diagnostics.log(DiagnosticLogLevel::warning, DiagnosticLogCategory::updates, fallbackMessage);
+    diagnostics.log(DiagnosticLogLevel::warning, DiagnosticLogCategory::updates,
+                    DiagnosticLogMessages::updateCheckOpenedReleasesPage);
     openReleasesPage();
 }
 

@@ -23,9 +23,6 @@ public:
     static constexpr const char* feedAddressKey = "TorrivaneUpdateFeedURL";
     static constexpr const char* publicKeyKey = "TorrivaneUpdatePublicKey";
 
-    static constexpr const char* fallbackMessage =
-        "Update check opened the releases page because the update framework is not configured";
-
     // Starts the updater at once.
     explicit UpdateService(std::unique_ptr<Updater> updaterController,
                            QVariantMap informationDictionary = buildInformationDictionary());
