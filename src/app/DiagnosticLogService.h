@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/DiagnosticLogEvent.h"
+#include "platform/Date.h"
+#include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
+
+namespace torrivane {
+
+// The local diagnostic event log. While logging is on, each event is cleaned of
+// sensitive metadata, written to the system log and appended to a bounded
+// buffer kept in "diagnostic-events.json"; while it is off nothing is recorded
+// and the stored buffer is gone. Calls are serialised, so any thread may log.
+class DiagnosticLogService {
+public:
+    static constexpr std::size_t maximumBufferBytes = 5'242'880;
+    static constexpr double retentionInterval = 604'800; // 7 days
+    static constexpr std::size_t maximumMessageCharacters = 420;
+    static constexpr std::size_t maximumMetadataValueCharacters = 160;
+    static constexpr std::string_view bufferFileName = "diagnostic-events.json";
+    static constexpr std::string_view supportIDKey = "torrivane.diagnostics.support-id";
+
+    // `defaults` holds the support identifier, `storageDirectory` the buffer
+    // file; `now` is the clock events are stamped and pruned with.
+    DiagnosticLogService(UserDefaults& defaults, std::filesystem::path storageDirectory, SystemLog& systemLog,
+                         std::function<Date()> now = currentDate);
+    DiagnosticLogService(const DiagnosticLogService&) = delete;
+    DiagnosticLogService& operator=(const DiagnosticLogService&) = delete;
+
+    // The instance the coordinator holds: the standard user defaults, the
+    // default folder and the syslog.
+    static DiagnosticLogService& shared();
+
+    // "Torrivane" in the Application Support folder, or in the temporary
+    // folder when there is none.
+    static std::filesystem::path storageDirectory();
+
+    // The system log's subsystem for every line.
+    static std::string_view logSubsystem();
+
+    void configure(bool enabled);
+    void log(DiagnosticLogLevel level, DiagnosticLogCategory category, std::string_view message,
+             const DiagnosticLogMetadata& metadata = {});
+    void clear();
+
+    // The identifier of this installation in exported documents, created and
+    // stored on first use; an empty stored text counts as none.
+    std::string supportID();
+
+    bool isConfigured() const;
+    bool isEnabled() const;
+    // The buffer, oldest first.
+    std::vector<DiagnosticLogEvent> events() const;
+    std::filesystem::path bufferFile() const;
+
+    // Drops keys that may name a secret or a device and cuts long values.
+    static DiagnosticLogMetadata sanitize(const DiagnosticLogMetadata& metadata);
+    static bool isSensitiveMetadataKey(std::string_view key);
+    // The first `maximumCharacters` characters and "..." when the text is longer.
+    static std::string truncated(std::string_view text, std::size_t maximumCharacters);
+    // The message, then for metadata a blank and ["key": "value", ...].
+    static std::string systemLogText(std::string_view message, const DiagnosticLogMetadata& metadata);
+    // The buffer file's bytes for these events: a pretty-printed JSON array.
+    static std::string encodedBuffer(const std::vector<DiagnosticLogEvent>& events);
+    // The events of a buffer file, or nothing when it does not decode whole.
+    static std::optional<std::vector<DiagnosticLogEvent>> decodedBuffer(std::string_view bytes);
+
+private:
+    void recordLocked(DiagnosticLogLevel level, DiagnosticLogCategory category, std::string_view message,
+                      const DiagnosticLogMetadata& metadata);
+    void clearLocked();
+    void persistLocked();
+    void pruneExpiredEventsLocked();
+    bool writeBufferLocked(std::string_view data);
+    void emitSystemLog(DiagnosticLogLevel level, DiagnosticLogCategory category, std::string_view message);
+
+    mutable std::mutex mutex_;
+    UserDefaults& defaults_;
+    std::filesystem::path storageDirectory_;
+    SystemLog& systemLog_;
+    std::function<Date()> now_;
+    std::vector<DiagnosticLogEvent> events_;
+    bool isConfigured_ = false;
+    bool isEnabled_ = true;
+};
+
+} // namespace torrivane
