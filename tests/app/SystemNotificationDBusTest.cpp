@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/SystemNotificationService.h"
-#include "platform/linux/DBusNotificationCenter.h"
+#include "platform/linux/dbus/DBusNotificationCenter.h"
 
 namespace torrivane {
 namespace {

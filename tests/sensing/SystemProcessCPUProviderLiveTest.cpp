@@ -98,7 +98,10 @@ TEST(SystemProcessCPUProviderOnThisMachine, AgreesWithPs) {
             EXPECT_EQ(before.userIdentifier, listed->second.userIdentifier) << processIdentifier;
         }
         const auto& command = listed->second.command;
-        if (after->second.name == before.name && isPlainText(command)) {
+        // Kernel workers (children of kthreadd, pid 2) rename themselves after
+        // the work they run, so their names can differ from one read to the next.
+        const bool kernelThread = processIdentifier == 2 || before.parentProcessIdentifier == 2;
+        if (!kernelThread && after->second.name == before.name && isPlainText(command)) {
             // ps shows the kernel's name, cut to 15 bytes; ours may be the full one.
             EXPECT_TRUE(before.name == command || (command.size() == 15 && before.name.starts_with(command)))
                 << processIdentifier << ": \"" << before.name << "\" against ps \"" << command << "\"";

@@ -1,4 +1,4 @@
-#include "platform/linux/DBusNotificationCenter.h"
+#include "platform/linux/dbus/DBusNotificationCenter.h"
 
 #include <algorithm>
 
