@@ -12,36 +12,14 @@ namespace {
 
 constexpr std::size_t maximumDesktopNameCharacters = 128;
 
-bool isControlOrFormat(UChar32 character) {
+bool isControlOrFormat(std::int32_t character) {
     const auto type = u_charType(character);
     return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
 }
 
-// Valid UTF-8 with control and format characters removed at both ends.
+// Control and format characters removed at both ends.
 std::string trimmedControls(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t start = 0;
-    while (start < length) {
-        std::int32_t next = start;
-        UChar32 character = 0;
-        U8_NEXT(bytes, next, length, character);
-        if (!isControlOrFormat(character)) {
-            break;
-        }
-        start = next;
-    }
-    std::int32_t end = length;
-    while (end > start) {
-        std::int32_t previous = end;
-        UChar32 character = 0;
-        U8_PREV(bytes, start, previous, character);
-        if (!isControlOrFormat(character)) {
-            break;
-        }
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    return std::string(trimmingCodePoints(text, isControlOrFormat));
 }
 
 std::optional<std::string> validText(const std::optional<std::string>& text) {

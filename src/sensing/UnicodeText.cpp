@@ -57,7 +57,7 @@ std::size_t prefixByteLength(std::string_view text, std::size_t maximumCharacter
     return end;
 }
 
-bool isWhitespaceOrNewline(UChar32 codePoint) {
+bool isWhitespaceOrNewline(std::int32_t codePoint) {
     if ((codePoint >= 0x09 && codePoint <= 0x0D) || codePoint == 0x85) {
         return true;
     }
@@ -144,14 +144,14 @@ std::string lowercased(std::string_view text) {
     return result;
 }
 
-std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
+std::string_view trimmingCodePoints(std::string_view text, bool (*shouldTrim)(std::int32_t codePoint)) {
     const auto length = static_cast<int32_t>(text.size());
     int32_t start = 0;
     while (start < length) {
         int32_t next = start;
         UChar32 codePoint = 0;
         U8_NEXT(text.data(), next, length, codePoint);
-        if (!isWhitespaceOrNewline(codePoint)) {
+        if (codePoint < 0 || !shouldTrim(codePoint)) {
             break;
         }
         start = next;
@@ -161,12 +161,16 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
         int32_t previous = end;
         UChar32 codePoint = 0;
         U8_PREV(text.data(), start, previous, codePoint);
-        if (!isWhitespaceOrNewline(codePoint)) {
+        if (codePoint < 0 || !shouldTrim(codePoint)) {
             break;
         }
         end = previous;
     }
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
+    return trimmingCodePoints(text, isWhitespaceOrNewline);
 }
 
 std::string xmlSafeText(std::string_view text) {

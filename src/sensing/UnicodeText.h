@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ std::string lowercased(std::string_view text);
 // Valid UTF-8 text without white space and line breaks at both ends: space,
 // line and paragraph separators, U+0009 to U+000D and U+0085.
 std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
+
+// Without the code points at both ends for which `shouldTrim` holds; an invalid
+// UTF-8 sequence is never trimmed.
+std::string_view trimmingCodePoints(std::string_view text, bool (*shouldTrim)(std::int32_t codePoint));
 
 // The text as an XML 1.0 document can hold it: invalid UTF-8 and every code
 // point outside XML's characters (controls other than tab, line feed and
