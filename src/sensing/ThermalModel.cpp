@@ -3,18 +3,11 @@
 #include <algorithm>
 
 #include "sensing/Numeric.h"
+#include "sensing/UnicodeText.h"
 
 namespace torrivane {
 
 namespace {
-
-std::string asciiLowercased(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char character) {
-        return (character >= 'A' && character <= 'Z') ? static_cast<char>(character - 'A' + 'a') : character;
-    });
-    return lowered;
-}
 
 struct SensorKindRule {
     std::array<std::string_view, 5> substrings;
@@ -45,8 +38,7 @@ ThermalDataSource mergedDataSource(ThermalDataSource source) {
 } // namespace
 
 ThermalSensorKind thermalSensorKind(std::string_view sensorName) {
-    // The substrings are ASCII, so lower-casing the ASCII letters is enough.
-    const std::string lowered = asciiLowercased(sensorName);
+    const std::string lowered = lowercased(sensorName);
     for (const auto& rule : sensorKindRules) {
         for (const auto substring : rule.substrings) {
             if (!substring.empty() && lowered.find(substring) != std::string::npos) {
