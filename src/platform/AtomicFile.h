@@ -18,7 +18,8 @@ public:
     // old file is then untouched and no temporary file is left behind.
     static bool write(const std::filesystem::path& path, std::string_view bytes);
 
-    // The whole file when it exists and is at most `maximumBytes` long.
+    // The whole file when it exists, is a regular file and is at most
+    // `maximumBytes` long.
     static std::optional<std::string> read(const std::filesystem::path& path, std::size_t maximumBytes);
 
     // Moves an unreadable file aside as "<name>.corrupt", replacing an older

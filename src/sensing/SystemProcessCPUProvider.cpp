@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "sensing/UnicodeText.h"
 

@@ -1,4 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 
 #include "platform/linux/DesktopEntryIndex.h"
@@ -160,6 +166,40 @@ TEST(DesktopEntryIndex, IndexesAgainOnlyWhenAFolderChanges) {
 
     std::filesystem::remove(entry);
     EXPECT_EQ(index.applicationStarting("/opt/tool")->identifier, "sub-other");
+}
+
+TEST(LinuxApplicationDirectory, SkipsPipesWhereBundleAndEntryFilesShouldBe) {
+    testing::TemporaryDirectory tree;
+    tree.write("opt/tool", "");
+    tree.write("share/applications/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=/opt/tool\n");
+    std::filesystem::create_directories(tree.path() / "Applications/Pipe.app/Contents");
+    const std::vector<std::filesystem::path> pipes{tree.path() / "Applications/Pipe.app/Contents/Info.plist",
+                                                   tree.path() / "share/applications/pipe.desktop"};
+    for (const auto& pipe : pipes) {
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << pipe;
+    }
+    const LinuxApplicationDirectory directory(tree.path(), {"/share"}, {});
+    auto lookups = std::async(std::launch::async, [&directory] {
+        return std::pair(directory.bundleInformation("/Applications/Pipe.app"),
+                         directory.desktopApplication(0, "/opt/tool"));
+    });
+    // A reader that opened a pipe would wait for a writer for ever: be that
+    // writer, so that a failure ends instead of hanging the suite.
+    if (lookups.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "a lookup waits on a pipe";
+        while (lookups.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            for (const auto& pipe : pipes) {
+                const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0) {
+                    ::close(writer);
+                }
+            }
+        }
+    }
+    const auto [bundle, application] = lookups.get();
+    EXPECT_EQ(bundle, std::nullopt);
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->identifier, "tool");
 }
 
 } // namespace
