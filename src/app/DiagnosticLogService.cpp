@@ -8,7 +8,6 @@
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/linux/PropertyListUserDefaults.h"
-#include "platform/linux/SyslogSystemLog.h"
 #include "sensing/UnicodeText.h"
 
 namespace torrivane {
@@ -118,8 +117,8 @@ DiagnosticLogService::DiagnosticLogService(UserDefaults& defaults, std::filesyst
 }
 
 DiagnosticLogService& DiagnosticLogService::shared() {
-    static SyslogSystemLog systemLog;
-    static DiagnosticLogService service(PropertyListUserDefaults::standard(), storageDirectory(), systemLog);
+    // The process's one system log, which outlives every static that may still log at exit.
+    static DiagnosticLogService service(PropertyListUserDefaults::standard(), storageDirectory(), processSystemLog());
     return service;
 }
 

@@ -98,6 +98,17 @@ TEST_F(PropertyListUserDefaultsTest, AFailedWriteKeepsTheValuesInMemory) {
     EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
+TEST_F(PropertyListUserDefaultsTest, AFailedWriteIsRepeatedByTheNextUpdate) {
+    bool diskFull = true;
+    PropertyListUserDefaults defaults(file(), [&](const std::filesystem::path& path, std::string_view bytes) {
+        return !diskFull && AtomicFile::write(path, bytes);
+    });
+    defaults.set("a", Value(std::string("kept")));
+    diskFull = false;
+    defaults.set("a", Value(std::string("kept"))); // the same value again, as a whole-preferences save does
+    EXPECT_EQ(testing::readWithPlistlib(file()), "a=str:'kept'\n");
+}
+
 TEST_F(PropertyListUserDefaultsTest, AnUnreadableFileIsMovedAsideOnceAndTheStoreStartsEmpty) {
     const std::string unreadable[] = {
         "not a property list",

@@ -165,7 +165,7 @@ void PropertyListUserDefaults::apply(const std::vector<UserDefaultsChange>& chan
         plist_dict_set_item(stored_, change.key.c_str(), node); // takes the node, frees the old one
         changed = true;
     }
-    if (changed) {
+    if (changed || unsaved_) {
         persist();
     }
 }
@@ -185,11 +185,14 @@ void PropertyListUserDefaults::persist() {
     std::uint32_t length = 0;
     plist_to_xml(stored_, &xml, &length);
     if (xml == nullptr) {
+        unsaved_ = true;
         return;
     }
     const std::string bytes(xml, length);
     plist_to_xml_free(xml);
-    writer_(*file_, bytes); // a failed write keeps the values in memory; there is no one to tell
+    // A failed write keeps the values in memory, and there is no one to tell;
+    // the next update writes them again even when it changes nothing itself.
+    unsaved_ = !writer_(*file_, bytes);
 }
 
 std::optional<std::filesystem::path> PropertyListUserDefaults::standardLocation(const char* xdgConfigHome,

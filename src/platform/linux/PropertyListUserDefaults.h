@@ -18,8 +18,9 @@ namespace torrivane {
 // integer, real and string entries), by default at
 // $XDG_CONFIG_HOME/torrivane/user-defaults.plist. The file is read once, when
 // the store is made; every update that changes something rewrites it
-// atomically, readable by the user only. Entries of other kinds (arrays,
-// dates...) are kept as they are but read as nothing.
+// atomically, readable by the user only, and after a failed write the next
+// update writes again. Entries of other kinds (arrays, dates...) are kept as
+// they are but read as nothing.
 class PropertyListUserDefaults final : public UserDefaults {
 public:
     // Writes the whole file; false when it could not be written.
@@ -57,6 +58,7 @@ private:
     std::optional<std::filesystem::path> file_;
     FileWriter writer_;
     bool mayWrite_ = true;
+    bool unsaved_ = false;     // the last write failed
     plist_t stored_ = nullptr; // always a dictionary
     std::map<std::string, UserDefaultsValue, std::less<>> registered_;
 };
