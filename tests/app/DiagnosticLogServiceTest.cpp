@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/RecordingSystemLog.h"
+#include "support/RecordingSystemLog.h"
 #include "platform/linux/PropertyListUserDefaults.h"
 #include "sensing/UnicodeText.h"
 #include "support/TemporaryDirectory.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/DiagnosticLogService.h"
-#include "app/RecordingSystemLog.h"
+#include "support/RecordingSystemLog.h"
 #include "platform/linux/PropertyListUserDefaults.h"
 #include "platform/linux/StandInUpdater.h"
 #include "support/TemporaryDirectory.h"

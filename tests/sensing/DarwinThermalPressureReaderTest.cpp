@@ -62,15 +62,15 @@ TEST(DarwinThermalPressureReader, LogsTheFirstReadAndEachChangeOnly) {
     for (const auto& level : expected) {
         EXPECT_EQ(reader.readPressureLevel(), level);
     }
-    EXPECT_EQ(log.lines, (std::vector<LogLine>{
-                             info("Darwin thermal pressure raw state: 0 -> nominal"),
-                             info("Darwin thermal pressure raw state: 1 -> moderate"),
-                             info("Darwin thermal pressure raw state: 0 -> nominal"),
-                             info("Darwin thermal pressure raw state: 4 -> critical"),
-                             error("Unknown Darwin thermal pressure raw state: 5"),
-                             error("Unknown Darwin thermal pressure raw state: 100"),
-                             info("Darwin thermal pressure raw state: 3 -> critical"),
-                         }));
+    EXPECT_EQ(log.lines(), (std::vector<LogLine>{
+                               info("Darwin thermal pressure raw state: 0 -> nominal"),
+                               info("Darwin thermal pressure raw state: 1 -> moderate"),
+                               info("Darwin thermal pressure raw state: 0 -> nominal"),
+                               info("Darwin thermal pressure raw state: 4 -> critical"),
+                               error("Unknown Darwin thermal pressure raw state: 5"),
+                               error("Unknown Darwin thermal pressure raw state: 100"),
+                               info("Darwin thermal pressure raw state: 3 -> critical"),
+                           }));
 }
 
 TEST(DarwinThermalPressureReader, AFailedStateReadIsAbsentAndLogsNothing) {
@@ -83,8 +83,8 @@ TEST(DarwinThermalPressureReader, AFailedStateReadIsAbsentAndLogsNothing) {
     // The failed read does not count as a change: 2 again logs nothing.
     EXPECT_EQ(reader.readPressureLevel(), ThermalPressureLevel::heavy);
     EXPECT_EQ(reader.readPressureLevel(), ThermalPressureLevel::moderate);
-    EXPECT_EQ(log.lines, (std::vector<LogLine>{info("Darwin thermal pressure raw state: 2 -> heavy"),
-                                               info("Darwin thermal pressure raw state: 1 -> moderate")}));
+    EXPECT_EQ(log.lines(), (std::vector<LogLine>{info("Darwin thermal pressure raw state: 2 -> heavy"),
+                                                 info("Darwin thermal pressure raw state: 1 -> moderate")}));
 }
 
 TEST(DarwinThermalPressureReader, AFailedRegistrationStaysUnavailableWithoutRetry) {
@@ -100,7 +100,7 @@ TEST(DarwinThermalPressureReader, AFailedRegistrationStaysUnavailableWithoutRetr
     EXPECT_EQ(source.registeredKeys.size(), 1u);
     EXPECT_TRUE(source.readTokens.empty());
     EXPECT_TRUE(source.cancelledTokens.empty()) << "nothing registered, nothing to cancel";
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(DarwinThermalPressureReader, ReleasingCancelsTheTokenOnce) {
@@ -126,7 +126,7 @@ TEST(DarwinThermalPressureReader, ConcurrentReadsOfOneStateLogOnce) {
     for (auto& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(log.lines, std::vector<LogLine>{info("Darwin thermal pressure raw state: 1 -> moderate")});
+    EXPECT_EQ(log.lines(), std::vector<LogLine>{info("Darwin thermal pressure raw state: 1 -> moderate")});
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST(SystemThermalStateProvider, ReadsPressureThroughTheReader) {
     EXPECT_EQ(provider.currentReading().pressureLevel, ThermalPressureLevel::heavy);
     EXPECT_EQ(provider.currentReading().pressureLevel, ThermalPressureLevel::unavailable) << "failed read";
     EXPECT_EQ(provider.currentReading().pressureLevel, ThermalPressureLevel::unavailable) << "unknown raw state";
-    EXPECT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines().size(), 2u);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/SystemLog.h"
 #include "platform/TemperatureServices.h"
 #include "sensing/TemperatureSensorProviding.h"
+#include "support/RecordingSystemLog.h"
 
 namespace torrivane::testing {
 
@@ -56,34 +57,6 @@ public:
 private:
     std::mutex mutex_;
     std::optional<std::int32_t> token_;
-};
-
-struct LogLine {
-    SystemLogLevel level;
-    std::string subsystem;
-    std::string category;
-    std::string text;
-
-    bool operator==(const LogLine&) const = default;
-};
-
-inline void PrintTo(const LogLine& line, std::ostream* stream) {
-    *stream << "{" << static_cast<int>(line.level) << ", " << line.subsystem << ", " << line.category << ", \""
-            << line.text << "\"}";
-}
-
-class RecordingSystemLog final : public SystemLog {
-public:
-    void write(SystemLogLevel level, std::string_view subsystem, std::string_view category,
-               std::string_view text) override {
-        std::lock_guard lock(mutex_);
-        lines.push_back({level, std::string(subsystem), std::string(category), std::string(text)});
-    }
-
-    std::vector<LogLine> lines;
-
-private:
-    std::mutex mutex_;
 };
 
 class FixedProcessThermalState final : public ProcessThermalStateSource {
