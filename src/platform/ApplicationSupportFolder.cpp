@@ -22,7 +22,6 @@ std::optional<std::string_view> environmentValue(const char* name) {
     return std::string_view(value);
 }
 
-// The home folder of the password entry, for processes started without $HOME.
 std::optional<std::string> passwordHome() {
     long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
@@ -49,13 +48,17 @@ std::filesystem::path applicationSupportFolder(std::optional<std::string_view> d
 }
 
 std::filesystem::path applicationSupportFolder() {
-    std::optional<std::string_view> home = environmentValue("HOME");
-    std::optional<std::string> fromPassword;
-    if (!isAbsolute(home)) {
-        fromPassword = passwordHome();
-        home = fromPassword ? std::optional<std::string_view>(*fromPassword) : std::nullopt;
+    const std::optional<std::string> home = homeFolder();
+    return applicationSupportFolder(environmentValue("XDG_DATA_HOME"),
+                                    home ? std::optional<std::string_view>(*home) : std::nullopt);
+}
+
+std::optional<std::string> homeFolder() {
+    const std::optional<std::string_view> home = environmentValue("HOME");
+    if (isAbsolute(home)) {
+        return std::string(*home);
     }
-    return applicationSupportFolder(environmentValue("XDG_DATA_HOME"), home);
+    return passwordHome();
 }
 
 } // namespace torrivane

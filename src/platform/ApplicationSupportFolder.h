@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace torrivane {
@@ -14,8 +15,11 @@ namespace torrivane {
 std::filesystem::path applicationSupportFolder(std::optional<std::string_view> dataHome,
                                                std::optional<std::string_view> home);
 
-// The same from this process's environment ($XDG_DATA_HOME, $HOME, then the
-// user's password entry). The one place that reads them.
+// The same from this process's environment ($XDG_DATA_HOME and homeFolder()).
 std::filesystem::path applicationSupportFolder();
+
+// This user's home folder: $HOME when it is absolute, else the password
+// entry's, for processes started without $HOME. The one place that reads them.
+std::optional<std::string> homeFolder();
 
 } // namespace torrivane

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
 
 namespace torrivane {
@@ -83,17 +83,6 @@ std::optional<std::filesystem::path> absolutePath(const char* text) {
         return std::nullopt;
     }
     return path;
-}
-
-const char* passwordDatabaseHome(std::string& buffer) {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    buffer.assign(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-        return nullptr;
-    }
-    return found->pw_dir;
 }
 
 } // namespace
@@ -210,12 +199,8 @@ std::optional<std::filesystem::path> PropertyListUserDefaults::standardLocation(
 
 PropertyListUserDefaults& PropertyListUserDefaults::standard() {
     static PropertyListUserDefaults store([] {
-        const char* home = std::getenv("HOME");
-        std::string buffer;
-        if (!absolutePath(home)) {
-            home = passwordDatabaseHome(buffer);
-        }
-        return standardLocation(std::getenv("XDG_CONFIG_HOME"), home);
+        const std::optional<std::string> home = homeFolder();
+        return standardLocation(std::getenv("XDG_CONFIG_HOME"), home ? home->c_str() : nullptr);
     }());
     return store;
 }
