@@ -26,8 +26,8 @@ struct ThermalAlertInput {
 };
 
 // The user's notification settings and the two cooldowns. The constructor
-// clamps: both cooldown-like durations to at least 1 s (NaN gives 1), the
-// global cooldown to at least 0 (NaN gives 0).
+// clamps: the event cooldown and the recovery minimum to at least 1 s (NaN
+// gives 1), the global cooldown to at least 0 (NaN gives 0).
 class ThermalAlertConfiguration {
 public:
     ThermalAlertConfiguration(bool isEnabled, ThermalLevel minimumLevel, double eventCooldown, double globalCooldown,

@@ -9,6 +9,7 @@
 
 #include <plist/plist.h>
 
+#include "platform/PropertyListBounds.h"
 #include "sensing/Numeric.h"
 #include "sensing/RawValue.h"
 #include "sensing/UnicodeText.h"
@@ -23,6 +24,10 @@ namespace {
 constexpr double referenceDateSince1970 = 978307200.0;
 constexpr double smallestStoredSeconds = static_cast<double>(std::numeric_limits<int32_t>::min()) + 1.0;
 constexpr double largestStoredSeconds = static_cast<double>(std::numeric_limits<int32_t>::max());
+
+// The history nests four containers deep and holds some tens of thousands of
+// values at the fastest cadence; unknown keys may add a little of either.
+constexpr PropertyListBounds historyBounds{32, 1'000'000};
 
 struct PlistFree {
     void operator()(void* node) const { plist_free(node); }
@@ -411,7 +416,7 @@ std::string ThermalHistoryFile::encode(const ThermalHistoryEnvelope& envelope) {
 }
 
 std::optional<ThermalHistoryEnvelope> ThermalHistoryFile::decode(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > maximumBytes) {
+    if (bytes.empty() || bytes.size() > maximumBytes || !propertyListWithinBounds(bytes, historyBounds)) {
         return std::nullopt;
     }
     plist_t parsed = nullptr;

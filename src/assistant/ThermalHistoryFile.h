@@ -37,9 +37,10 @@ public:
     // The envelope, or none when the bytes are not a property list with every
     // required key of the right type (a level outside 0...3, a count beyond
     // 64 bits, a date outside what the format holds, text that is not UTF-8
-    // all count as wrong). Unknown keys are ignored; values are taken as
-    // stored, without the initialisers' clamps. A binary property list with
-    // the same content reads too.
+    // all count as wrong), or when it nests deeper or holds more values than
+    // a history can (it is then not parsed at all). Unknown keys are ignored;
+    // values are taken as stored, without the initialisers' clamps. A binary
+    // property list with the same content reads too.
     static std::optional<ThermalHistoryEnvelope> decode(std::string_view bytes);
 
     // The moment a date keeps in the file: whole seconds, truncated toward the

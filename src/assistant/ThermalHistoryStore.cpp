@@ -53,6 +53,8 @@ void ThermalHistoryStore::clear() {
     const std::lock_guard lock(mutex_);
     std::error_code ignored;
     std::filesystem::remove(fileURL_, ignored);
+    // A history the user turns off is gone, also the copy of an unreadable file kept aside.
+    std::filesystem::remove(AtomicFile::asidePath(fileURL_), ignored);
 }
 
 ThermalHistoryStore::Envelope ThermalHistoryStore::normalized(Envelope envelope, Date now) const {

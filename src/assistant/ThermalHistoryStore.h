@@ -34,7 +34,7 @@ public:
     ThermalMonitoringSnapshot record(const ThermalHistorySample& sample);
     // The file's history as of `now`; never writes.
     ThermalMonitoringSnapshot loadSnapshot(Date now);
-    // Deletes the file; a missing file is no error.
+    // Deletes the file and an unreadable one kept aside; a missing file is no error.
     void clear();
 
     // Today's summary for `now` (a fresh one when the stored one is of

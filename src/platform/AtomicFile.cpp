@@ -103,8 +103,11 @@ std::optional<std::string> AtomicFile::read(const std::filesystem::path& path, s
 }
 
 bool AtomicFile::moveAside(const std::filesystem::path& path) {
-    const std::string aside = path.string() + ".corrupt";
-    return ::rename(path.c_str(), aside.c_str()) == 0;
+    return ::rename(path.c_str(), asidePath(path).c_str()) == 0;
+}
+
+std::filesystem::path AtomicFile::asidePath(const std::filesystem::path& path) {
+    return path.string() + ".corrupt";
 }
 
 } // namespace torrivane

@@ -25,6 +25,8 @@ public:
     // Moves an unreadable file aside as "<name>.corrupt", replacing an older
     // copy, so nothing the user had is destroyed without a trace.
     static bool moveAside(const std::filesystem::path& path);
+    // Where `moveAside` puts the file.
+    static std::filesystem::path asidePath(const std::filesystem::path& path);
 };
 
 } // namespace torrivane

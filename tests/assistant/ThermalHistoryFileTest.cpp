@@ -9,6 +9,7 @@
 #include <plist/plist.h>
 
 #include "assistant/ThermalHistoryFile.h"
+#include "support/PropertyListShapes.h"
 
 namespace torrivane {
 namespace {
@@ -263,6 +264,11 @@ TEST(ThermalHistoryFile, BadBytesReadAsUnreadableWithoutCrashing) {
         {"a label that is not UTF-8", replacedOnce(valid, "<string>Builder</string>", "<string>Bu\xFFilder</string>")},
         {"a key that is not UTF-8", replacedOnce(valid, "<key>Viewer</key>", "<key>View\xC3</key>")},
         {"too large", valid + std::string(ThermalHistoryFile::maximumBytes, ' ')},
+        // Shapes that would exhaust libplist's stack or the memory while it parses them.
+        {"a million arrays deep", testing::xmlNestedArrays(1000000)},
+        {"binary, two hundred thousand arrays deep", testing::binaryArrayChain(200000, 1)},
+        {"binary, 2^40 values from forty shared arrays", testing::binaryArrayChain(40, 2)},
+        {"binary, an array holding itself", testing::binaryPropertyList({testing::binaryArray({0})})},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(ThermalHistoryFile::decode(testCase.bytes), std::nullopt) << testCase.name;

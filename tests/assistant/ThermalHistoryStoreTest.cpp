@@ -3,6 +3,7 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -300,6 +301,18 @@ TEST_F(ThermalHistoryStoreTest, ClearRemovesTheFileAndIgnoresAMissingOne) {
     store.clear();
     EXPECT_FALSE(std::filesystem::exists(file()));
     store.clear();
+}
+
+TEST_F(ThermalHistoryStoreTest, ClearAlsoRemovesAnUnreadableFileKeptAside) {
+    std::filesystem::create_directories(file().parent_path());
+    { std::ofstream(file()) << "not a property list"; }
+    ThermalHistoryStore store = makeStore();
+    store.record(sample(0));
+    const std::filesystem::path aside = file().string() + ".corrupt";
+    ASSERT_EQ(contents(aside), "not a property list");
+    store.clear();
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_FALSE(std::filesystem::exists(aside));
 }
 
 TEST_F(ThermalHistoryStoreTest, AnUnreadableFileIsMovedAsideOnceAndTheStoreKeepsRecording) {
