@@ -27,7 +27,7 @@ constexpr double largestStoredSeconds = static_cast<double>(std::numeric_limits<
 
 // The history nests four containers deep and holds some tens of thousands of
 // values at the fastest cadence; unknown keys may add a little of either.
-constexpr PropertyListBounds historyBounds{32, 1'000'000};
+constexpr PropertyListBounds historyBounds = standardPropertyListBounds;
 
 struct PlistFree {
     void operator()(void* node) const { plist_free(node); }

@@ -18,6 +18,10 @@ struct PropertyListBounds {
     std::size_t maximumValues = 0;
 };
 
+// Far beyond any list the program reads (preferences, history, an
+// application's Info.plist nests a few levels and holds thousands of values).
+inline constexpr PropertyListBounds standardPropertyListBounds{32, 1'000'000};
+
 // True when the bytes, read as the property list they claim to be (binary
 // when they begin with "bplist00", XML otherwise), stay within the bounds. A
 // binary list whose object table cannot be walked or whose objects contain

@@ -9,6 +9,7 @@
 
 #include "platform/linux/DesktopEntryIndex.h"
 #include "platform/linux/LinuxApplicationDirectory.h"
+#include "support/PropertyListShapes.h"
 #include "support/TemporaryDirectory.h"
 
 namespace torrivane {
@@ -55,6 +56,8 @@ TEST(LinuxApplicationDirectory, ReadsInfoPlistStringsOnly) {
               std::nullopt);
     EXPECT_EQ(LinuxApplicationDirectory::parseInfoPlist("not a property list"), std::nullopt);
     EXPECT_EQ(LinuxApplicationDirectory::parseInfoPlist(""), std::nullopt);
+    EXPECT_EQ(LinuxApplicationDirectory::parseInfoPlist(testing::xmlNestedArrays(50'000)), std::nullopt);
+    EXPECT_EQ(LinuxApplicationDirectory::parseInfoPlist(testing::binaryArrayChain(30, 2)), std::nullopt);
 
     const auto directory = fixtureDirectory();
     EXPECT_EQ(directory.bundleInformation("/Applications/Editor.app"),

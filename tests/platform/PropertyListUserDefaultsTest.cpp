@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/linux/PropertyListUserDefaults.h"
 #include "support/PlistlibReader.h"
+#include "support/PropertyListShapes.h"
 #include "support/TemporaryDirectory.h"
 
 namespace torrivane {
@@ -115,6 +116,8 @@ TEST_F(PropertyListUserDefaultsTest, AnUnreadableFileIsMovedAsideOnceAndTheStore
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><true/></array></plist>",
         "",
         std::string(PropertyListUserDefaults::maximumFileBytes + 1, ' '),
+        testing::xmlNestedArrays(100'000), // deeper than the parser's recursion can go
+        testing::binaryArrayChain(30, 2),  // a few hundred bytes that would expand to 2^30 values
     };
     for (const auto& contents : unreadable) {
         SCOPED_TRACE(contents.substr(0, 40));

@@ -7,6 +7,7 @@
 #include <plist/plist.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/PropertyListBounds.h"
 
 namespace torrivane {
 namespace {
@@ -189,7 +190,8 @@ std::optional<std::string> LinuxApplicationDirectory::sandboxApplicationIdentifi
 }
 
 std::optional<ApplicationBundleInformation> LinuxApplicationDirectory::parseInfoPlist(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > maximumInfoPlistBytes) {
+    if (bytes.empty() || bytes.size() > maximumInfoPlistBytes ||
+        !propertyListWithinBounds(bytes, standardPropertyListBounds)) {
         return std::nullopt;
     }
     plist_t root = nullptr;

@@ -9,6 +9,7 @@
 
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
+#include "platform/PropertyListBounds.h"
 
 namespace torrivane {
 
@@ -107,7 +108,7 @@ void PropertyListUserDefaults::load() {
         if (::lstat(file_->c_str(), &status) != 0 && errno == ENOENT) {
             return; // first launch
         }
-    } else if (!bytes->empty()) {
+    } else if (!bytes->empty() && propertyListWithinBounds(*bytes, standardPropertyListBounds)) {
         plist_t parsed = nullptr;
         plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &parsed);
         if (parsed != nullptr && plist_get_node_type(parsed) == PLIST_DICT) {
