@@ -45,15 +45,7 @@ std::optional<std::int64_t> FileSystemRoot::parseInteger(std::string_view text) 
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return parseDecimal<std::int64_t>(text);
 }
 
 std::optional<std::int64_t> FileSystemRoot::readInteger(std::string_view relative) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -47,8 +48,18 @@ public:
 
     bool exists(std::string_view relative) const;
 
-    // Pure parsing, also used on text read elsewhere.
+    // Pure parsing, also used on text read elsewhere. `parseInteger` allows
+    // surrounding white space and a leading "+"; `parseDecimal` takes exactly
+    // the digits (and a "-" for signed types) and nothing else.
     static std::optional<std::int64_t> parseInteger(std::string_view text);
+    template <typename Integer> static std::optional<Integer> parseDecimal(std::string_view text) {
+        Integer value{};
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+            return std::nullopt;
+        }
+        return value;
+    }
     static std::string_view trimmed(std::string_view text);
 
 private:

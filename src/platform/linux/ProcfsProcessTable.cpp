@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -10,20 +9,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/linux/FileSystemRoot.h"
+
 namespace torrivane {
 namespace {
 
 // The kernel cuts command names to 15 bytes (TASK_COMM_LEN - 1).
 constexpr std::size_t shortNameLimit = 15;
-
-template <typename Integer> std::optional<Integer> parseNumber(std::string_view text) {
-    Integer value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // The next field separated by blanks or tabs, advancing `text`.
 std::string_view nextField(std::string_view& text) {
@@ -96,7 +88,7 @@ std::vector<std::int32_t> ProcfsProcessTable::processIdentifiers() const {
         if (name.empty() || name.front() < '1' || name.front() > '9') {
             continue;
         }
-        if (const auto identifier = parseNumber<std::int32_t>(name); identifier && *identifier >= 1) {
+        if (const auto identifier = FileSystemRoot::parseDecimal<std::int32_t>(name); identifier && *identifier >= 1) {
             identifiers.push_back(*identifier);
         }
     }
@@ -122,11 +114,11 @@ std::optional<ProcfsProcessTable::StatFields> ProcfsProcessTable::parseStat(std:
             return std::nullopt;
         }
     }
-    const auto parent = parseNumber<std::int32_t>(values[4 - 3]);
-    const auto flags = parseNumber<std::uint32_t>(values[9 - 3]);
-    const auto user = parseNumber<std::uint64_t>(values[14 - 3]);
-    const auto system = parseNumber<std::uint64_t>(values[15 - 3]);
-    const auto start = parseNumber<std::uint64_t>(values[22 - 3]);
+    const auto parent = FileSystemRoot::parseDecimal<std::int32_t>(values[4 - 3]);
+    const auto flags = FileSystemRoot::parseDecimal<std::uint32_t>(values[9 - 3]);
+    const auto user = FileSystemRoot::parseDecimal<std::uint64_t>(values[14 - 3]);
+    const auto system = FileSystemRoot::parseDecimal<std::uint64_t>(values[15 - 3]);
+    const auto start = FileSystemRoot::parseDecimal<std::uint64_t>(values[22 - 3]);
     if (!parent || *parent < 0 || !flags || !user || !system || !start) {
         return std::nullopt;
     }
@@ -145,7 +137,7 @@ std::optional<std::uint32_t> ProcfsProcessTable::parseEffectiveUserIdentifier(st
         return std::nullopt;
     }
     nextField(*line); // real
-    return parseNumber<std::uint32_t>(nextField(*line));
+    return FileSystemRoot::parseDecimal<std::uint32_t>(nextField(*line));
 }
 
 std::optional<std::uint64_t> ProcfsProcessTable::parseBootTime(std::string_view procStat) {
@@ -157,7 +149,7 @@ std::optional<std::uint64_t> ProcfsProcessTable::parseBootTime(std::string_view 
     if (!nextField(*line).empty()) {
         return std::nullopt;
     }
-    return parseNumber<std::uint64_t>(value);
+    return FileSystemRoot::parseDecimal<std::uint64_t>(value);
 }
 
 std::uint64_t ProcfsProcessTable::nanosecondsFromTicks(std::uint64_t ticks, std::uint64_t ticksPerSecond) {
