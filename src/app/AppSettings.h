@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "sensing/Numeric.h"
-#include "sensing/RawValue.h"
+#include "base/Numeric.h"
+#include "base/RawValue.h"
 
 namespace torrivane {
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "sensing/Numeric.h"
-#include "sensing/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 
 namespace torrivane {
 

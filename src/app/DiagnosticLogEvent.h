@@ -11,7 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/Date.h"
-#include "sensing/RawValue.h"
+#include "base/RawValue.h"
 
 namespace torrivane {
 

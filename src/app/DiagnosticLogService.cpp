@@ -8,7 +8,7 @@
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/linux/PropertyListUserDefaults.h"
-#include "sensing/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace torrivane {
 

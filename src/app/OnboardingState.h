@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "sensing/MacHardwareProfile.h"
-#include "sensing/RawValue.h"
+#include "base/RawValue.h"
 
 namespace torrivane {
 

@@ -7,7 +7,7 @@
 #include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
 
-#include "sensing/Numeric.h"
+#include "base/Numeric.h"
 
 namespace torrivane {
 

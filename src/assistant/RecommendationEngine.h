@@ -7,7 +7,7 @@
 
 #include "assistant/InsightModel.h"
 #include "platform/Date.h"
-#include "sensing/Numeric.h"
+#include "base/Numeric.h"
 #include "sensing/ProcessOffenderModel.h"
 #include "sensing/SystemContextModel.h"
 #include "sensing/ThermalModel.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/Date.h"
-#include "sensing/RawValue.h"
+#include "base/RawValue.h"
 
 namespace torrivane {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "sensing/Numeric.h"
-#include "sensing/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 
 namespace torrivane {
 

@@ -10,9 +10,9 @@
 #include <plist/plist.h>
 
 #include "platform/PropertyListBounds.h"
-#include "sensing/Numeric.h"
-#include "sensing/RawValue.h"
-#include "sensing/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/RawValue.h"
+#include "base/UnicodeText.h"
 
 namespace torrivane {
 

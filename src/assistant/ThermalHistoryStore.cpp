@@ -7,7 +7,7 @@
 
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
-#include "sensing/Numeric.h"
+#include "base/Numeric.h"
 
 namespace torrivane {
 

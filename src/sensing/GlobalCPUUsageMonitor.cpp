@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "sensing/Numeric.h"
+#include "base/Numeric.h"
 
 namespace torrivane {
 

@@ -1,6 +1,6 @@
 #include "sensing/MacHardwareProfile.h"
 
-#include "sensing/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace torrivane {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "sensing/RawValue.h"
+#include "base/RawValue.h"
 
 namespace torrivane {
 

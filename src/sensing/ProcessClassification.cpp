@@ -3,7 +3,7 @@
 #include <string>
 
 #include "sensing/ProcessOffenderAggregator.h"
-#include "sensing/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace torrivane {
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <string_view>
 
-#include "sensing/Numeric.h"
+#include "base/Numeric.h"
 #include "sensing/ProcessClassification.h"
-#include "sensing/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace torrivane {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sensing/Numeric.h"
+#include "base/Numeric.h"
 
 namespace torrivane {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/Date.h"
-#include "sensing/RawValue.h"
+#include "base/RawValue.h"
 #include "sensing/ThermalModel.h"
 
 namespace torrivane {

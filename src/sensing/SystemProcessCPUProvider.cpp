@@ -4,7 +4,7 @@
 #include <limits>
 #include <unicode/uchar.h>
 
-#include "sensing/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace torrivane {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "sensing/Numeric.h"
-#include "sensing/UnicodeText.h"
+#include "base/Numeric.h"
+#include "base/UnicodeText.h"
 
 namespace torrivane {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Date.h"
-#include "sensing/RawValue.h"
+#include "base/RawValue.h"
 
 namespace torrivane {
 

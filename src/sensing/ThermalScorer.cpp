@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sensing/Numeric.h"
+#include "base/Numeric.h"
 
 namespace torrivane {
 

@@ -11,7 +11,7 @@
 
 #include "support/RecordingSystemLog.h"
 #include "platform/linux/PropertyListUserDefaults.h"
-#include "sensing/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "support/TemporaryDirectory.h"
 
 namespace torrivane {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "menubar/theme/Theme.h"
-#include "sensing/RawValue.h"
+#include "base/RawValue.h"
 #include "sensing/ThermalModel.h"
 
 namespace torrivane {

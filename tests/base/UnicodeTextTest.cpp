@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sensing/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace torrivane {
 namespace {

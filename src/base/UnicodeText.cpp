@@ -1,4 +1,4 @@
-#include "sensing/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 #include <memory>
 
