@@ -37,7 +37,8 @@ function(torrivane_test_suite name)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     TORRIVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    TORRIVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    TORRIVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TORRIVANE_SCREENSHOTS_DIR="${PROJECT_BINARY_DIR}/screenshots")
   if(ARG_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
