@@ -109,7 +109,12 @@ std::vector<PowerSupply> SysfsPowerSourceRegistry::readSupplies() const {
         supply.status = root_.readLine(folder + "status");
         supply.present = root_.readLine(folder + "present");
         supply.online = root_.readInteger(folder + "online");
+        // Firmware sometimes reports nonsense (9223372036854775807, -5): no
+        // percentage at all, so the energy or charge pair can answer.
         supply.capacity = root_.readInteger(folder + "capacity");
+        if (supply.capacity && (*supply.capacity < 0 || *supply.capacity > 100)) {
+            supply.capacity.reset();
+        }
         supply.energyNow = root_.readInteger(folder + "energy_now");
         supply.energyFull = root_.readInteger(folder + "energy_full");
         supply.chargeNow = root_.readInteger(folder + "charge_now");
@@ -170,6 +175,11 @@ std::optional<std::string> SysfsPowerSourceRegistry::providingPowerSourceType() 
 
 std::vector<PowerSourceRegistryEntry> SysfsPowerSourceRegistry::powerSourceEntries() const {
     return powerSourceEntries(readSupplies());
+}
+
+PowerSourceRegistrySnapshot SysfsPowerSourceRegistry::snapshot() const {
+    const auto supplies = readSupplies();
+    return {providingPowerSourceType(supplies), powerSourceEntries(supplies)};
 }
 
 } // namespace torrivane
