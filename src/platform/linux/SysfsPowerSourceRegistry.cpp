@@ -65,10 +65,12 @@ std::optional<bool> statusFlag(const std::optional<std::string>& status, std::st
 }
 
 // The kernel's own percentage first; the energy or charge pair otherwise.
+// A percentage outside 0-100 is firmware nonsense (9223372036854775807, -5),
+// not a full or empty battery.
 void addCapacities(const PowerSupply& supply, PowerSourceRegistryEntry& entry) {
     std::optional<std::int64_t> current;
     std::optional<std::int64_t> maximum;
-    if (supply.capacity) {
+    if (supply.capacity && *supply.capacity >= 0 && *supply.capacity <= 100) {
         current = supply.capacity;
         maximum = 100;
     } else if (supply.energyNow && supply.energyFull) {
@@ -109,12 +111,7 @@ std::vector<PowerSupply> SysfsPowerSourceRegistry::readSupplies() const {
         supply.status = root_.readLine(folder + "status");
         supply.present = root_.readLine(folder + "present");
         supply.online = root_.readInteger(folder + "online");
-        // Firmware sometimes reports nonsense (9223372036854775807, -5): no
-        // percentage at all, so the energy or charge pair can answer.
         supply.capacity = root_.readInteger(folder + "capacity");
-        if (supply.capacity && (*supply.capacity < 0 || *supply.capacity > 100)) {
-            supply.capacity.reset();
-        }
         supply.energyNow = root_.readInteger(folder + "energy_now");
         supply.energyFull = root_.readInteger(folder + "energy_full");
         supply.chargeNow = root_.readInteger(folder + "charge_now");

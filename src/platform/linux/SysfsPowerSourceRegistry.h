@@ -19,7 +19,7 @@ struct PowerSupply {
     std::optional<std::string> status; // "Charging", "Discharging", "Not charging", "Full", "Unknown"
     std::optional<std::string> present;
     std::optional<std::int64_t> online;
-    std::optional<std::int64_t> capacity; // percent; absent outside 0-100
+    std::optional<std::int64_t> capacity; // percent, as read
     std::optional<std::int64_t> energyNow;
     std::optional<std::int64_t> energyFull;
     std::optional<std::int64_t> chargeNow;
