@@ -107,8 +107,9 @@ struct HwmonChipSensors {
     std::vector<SensorFile> sensors;
 };
 
-std::string sensorLocation(const FileSystemRoot& root, const std::string& file) {
-    return root.realPath(file).value_or("/" + file);
+// The folder's real path, resolved once for all of its sensors.
+std::string folderLocation(const FileSystemRoot& root, const std::string& folder) {
+    return root.realPath(folder).value_or("/" + folder);
 }
 
 std::vector<HwmonChipSensors> hwmonChips(const FileSystemRoot& root) {
@@ -120,6 +121,7 @@ std::vector<HwmonChipSensors> hwmonChips(const FileSystemRoot& root) {
             continue;
         }
         HwmonChipSensors found{*chip, {}};
+        std::optional<std::string> location;
         for (const auto number : root.listNumbers(folder, "temp", "_input")) {
             const std::string sensor = folder + "/temp" + std::to_string(number);
             // Without a label the sensor is known by its file, as the sensors
@@ -131,9 +133,12 @@ std::vector<HwmonChipSensors> hwmonChips(const FileSystemRoot& root) {
             if (isBoardSensor(*chip, label)) {
                 continue;
             }
-            const std::string input = sensor + "_input";
+            if (!location) {
+                location = folderLocation(root, folder);
+            }
+            const std::string file = "/temp" + std::to_string(number) + "_input";
             found.sensors.push_back(
-                {HwmonTemperatureEventSystem::productName(*chip, label), input, sensorLocation(root, input)});
+                {HwmonTemperatureEventSystem::productName(*chip, label), sensor + "_input", *location + file});
         }
         if (!found.sensors.empty()) {
             chips.push_back(std::move(found));
@@ -175,8 +180,8 @@ std::vector<SensorFile> thermalZoneSensors(const FileSystemRoot& root, const std
         if (!type || type->empty() || hasHwmonTwin(*type, chips) || isBoardSensor(*type, "")) {
             continue;
         }
-        const std::string input = folder + "/temp";
-        sensors.push_back({HwmonTemperatureEventSystem::productName(*type, ""), input, sensorLocation(root, input)});
+        sensors.push_back({HwmonTemperatureEventSystem::productName(*type, ""), folder + "/temp",
+                           folderLocation(root, folder) + "/temp"});
     }
     return sensors;
 }
