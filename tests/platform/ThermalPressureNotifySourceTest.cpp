@@ -270,6 +270,16 @@ TEST(ThermalPressureNotifySource, ClockOfABusyClusterBetweenReads) {
     stat(40);
     EXPECT_EQ(source.getState(*token), 0u) << "a low clock on a lightly used cluster is no pressure";
 
+    // Counters that started again (a CPU brought back online) give a new
+    // start, not a state stuck at its last value.
+    stat(100);
+    EXPECT_EQ(source.getState(*token), 2u);
+    ticks = ticksAfter(0, 0);
+    stat(100);
+    EXPECT_EQ(source.getState(*token), 0u);
+    stat(100);
+    EXPECT_EQ(source.getState(*token), 2u);
+
     // Where a passive cooling device reports, the clock says nothing.
     stat(100);
     writeCoolingDevice(tree, 0, "cpufreq-cpu4", "0\n", "11\n");

@@ -72,6 +72,20 @@ bool isCpuFolderName(std::string_view name) {
     return FileSystemRoot::parseInteger(name.substr(3)).has_value();
 }
 
+// Some CPU of a policy has run, but fewer ticks than tell anything, since
+// the earlier read.
+bool isTooSoonToTell(const std::vector<HardwareClockPolicy>& policies, const std::map<std::int64_t, CPUTicks>& previous,
+                     const std::map<std::int64_t, CPUTicks>& current) {
+    return std::any_of(policies.begin(), policies.end(), [&](const HardwareClockPolicy& policy) {
+        return std::any_of(policy.cpus.begin(), policy.cpus.end(), [&](std::int64_t cpu) {
+            const auto before = previous.find(cpu);
+            const auto now = current.find(cpu);
+            return before != previous.end() && now != current.end() && now->second.total >= before->second.total &&
+                   now->second.total - before->second.total < minimumTicks;
+        });
+    });
+}
+
 } // namespace
 
 ThermalPressureNotifySource::ThermalPressureNotifySource(std::filesystem::path root) : root_(std::move(root)) {}
@@ -128,7 +142,11 @@ ThermalPressureSignals ThermalPressureNotifySource::readSignals() const {
         signals.hasCriticalTrip = signals.hasCriticalTrip || hasCriticalTrip(zone);
         signals.criticalTripReached = signals.criticalTripReached || hasReachedCriticalTrip(zone);
     }
-    for (const auto& policy : root_.listNumbered(cpufreqFolder, "policy")) {
+    // The clock only counts where nothing else reports; elsewhere its
+    // policies are not even read.
+    const bool clockCanCount = signals.passiveCoolingDevices.empty() && signals.throttleCounts.empty();
+    for (const auto& policy :
+         clockCanCount ? root_.listNumbered(cpufreqFolder, "policy") : std::vector<std::string>{}) {
         const std::string folder = std::string(cpufreqFolder) + "/" + policy + "/";
         const auto driver = root_.readLine(folder + "scaling_driver");
         if (!driver || std::find(hardwareClockDrivers.begin(), hardwareClockDrivers.end(), *driver) ==
@@ -338,7 +356,10 @@ std::optional<std::uint64_t> ThermalPressureNotifySource::getState(std::int32_t 
                    clockThrottleState(signals.hardwareClockPolicies, remembered.cpuTicks, signals.cpuTicks)) {
         remembered.clockState = *clock;
         remembered.cpuTicks = std::move(signals.cpuTicks);
-    } else if (remembered.cpuTicks.empty()) {
+    } else if (!isTooSoonToTell(signals.hardwareClockPolicies, remembered.cpuTicks, signals.cpuTicks)) {
+        // Nothing to compare with (the first read, CPUs that came online,
+        // counters that started again): start over from these ticks.
+        remembered.clockState = 0;
         remembered.cpuTicks = std::move(signals.cpuTicks);
     }
     // Reads closer together than the ticks can tell keep the earlier ticks
