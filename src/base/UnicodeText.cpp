@@ -173,6 +173,30 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
     return trimmingCodePoints(text, isWhitespaceOrNewline);
 }
 
+std::string oneLineName(std::string_view text) {
+    const std::string valid = validUTF8(text);
+    const std::string_view trimmed = trimmingCodePoints(valid, [](std::int32_t codePoint) {
+        const auto type = u_charType(codePoint);
+        return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+    });
+    // Controls are C0, DEL and C1; a C1 code point is two bytes in UTF-8 and
+    // becomes one space.
+    std::string spaced;
+    spaced.reserve(trimmed.size());
+    for (std::size_t index = 0; index < trimmed.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(trimmed[index]);
+        const bool c1 =
+            byte == 0xc2 && index + 1 < trimmed.size() && static_cast<unsigned char>(trimmed[index + 1]) <= 0x9f;
+        if (byte < 0x20 || byte == 0x7f || c1) {
+            spaced.push_back(' ');
+            index += c1 ? 1 : 0;
+        } else {
+            spaced.push_back(trimmed[index]);
+        }
+    }
+    return spaced;
+}
+
 std::string xmlSafeText(std::string_view text) {
     return replacingCodePoints(text, isXMLCharacter);
 }

@@ -36,6 +36,11 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
 // UTF-8 sequence is never trimmed.
 std::string_view trimmingCodePoints(std::string_view text, bool (*shouldTrim)(std::int32_t codePoint));
 
+// A name from outside made fit for one line of text: valid UTF-8, control
+// and format characters at both ends removed, every control character left
+// inside (NUL, tab, line break) a space.
+std::string oneLineName(std::string_view text);
+
 // The text as an XML 1.0 document can hold it: invalid UTF-8 and every code
 // point outside XML's characters (controls other than tab, line feed and
 // carriage return, U+FFFE, U+FFFF) become U+FFFD.

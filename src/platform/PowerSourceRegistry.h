@@ -19,6 +19,14 @@ using PowerSourceRegistryValue = std::variant<bool, std::int64_t, double, std::s
 // "IsCharging", "FullyCharged", "ExternalConnected").
 using PowerSourceRegistryEntry = std::map<std::string, PowerSourceRegistryValue, std::less<>>;
 
+// Everything one look at the power sources tells.
+struct PowerSourceRegistrySnapshot {
+    std::optional<std::string> providingPowerSourceType;
+    std::vector<PowerSourceRegistryEntry> entries;
+
+    bool operator==(const PowerSourceRegistrySnapshot&) const = default;
+};
+
 // The machine's power sources: which one provides power now, and the
 // registry entries describing the batteries.
 class PowerSourceRegistry {
@@ -31,6 +39,10 @@ public:
 
     // The power-source entries in registry order; empty when there are none.
     virtual std::vector<PowerSourceRegistryEntry> powerSourceEntries() const = 0;
+
+    // Both at one moment. A registry that reads its sources once for both
+    // overrides this, so a plug or unplug between two reads cannot mix them.
+    virtual PowerSourceRegistrySnapshot snapshot() const { return {providingPowerSourceType(), powerSourceEntries()}; }
 };
 
 } // namespace torrivane

@@ -46,7 +46,9 @@ public:
     // The service's current event of `eventType`; no value when it has none.
     virtual std::optional<TemperatureServiceEvent> copyEvent(std::int64_t eventType) const = 0;
 
-    // A property that is a string; no value when it is missing or not a string.
+    // A property that is a string; no value when it is missing or not a
+    // string. "Product" names the sensor; "Location", where a service has
+    // one, tells it apart from every other service while the machine runs.
     virtual std::optional<std::string> copyStringProperty(std::string_view key) const = 0;
 };
 

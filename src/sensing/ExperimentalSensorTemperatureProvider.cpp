@@ -1,6 +1,39 @@
 #include "sensing/ExperimentalSensorTemperatureProvider.h"
 
+#include <set>
+#include <string>
+
+#include "base/UnicodeText.h"
+
 namespace torrivane {
+
+namespace {
+
+// Views key readings by id, and product names repeat (two drives both read
+// "SSD nvme Composite"): a later reading with an id already given gets
+// " #2", " #3" in read order, which stays the same from read to read.
+void makeIdentifiersUnique(std::vector<TemperatureReading>& readings) {
+    std::set<std::string, std::less<>> taken;
+    for (const auto& reading : readings) {
+        taken.insert(reading.id);
+    }
+    std::set<std::string, std::less<>> given;
+    for (auto& reading : readings) {
+        if (given.insert(reading.id).second) {
+            continue;
+        }
+        for (int number = 2;; ++number) {
+            std::string candidate = reading.id + " #" + std::to_string(number);
+            if (taken.insert(candidate).second) {
+                given.insert(candidate);
+                reading.id = std::move(candidate);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
 
 ExperimentalSensorTemperatureProvider::ExperimentalSensorTemperatureProvider()
     : ExperimentalSensorTemperatureProvider(systemTemperatureEventSystem()) {}
@@ -35,15 +68,24 @@ std::vector<TemperatureReading> ExperimentalSensorTemperatureProvider::readHIDTe
         if (!event) {
             continue;
         }
-        const auto product = service->copyStringProperty("Product");
-        if (!product || product->empty()) {
+        const auto rawProduct = service->copyStringProperty("Product");
+        if (!rawProduct) {
             continue;
         }
-        TemperatureReading reading{*product, *product, event->floatValue(field), thermalSensorKind(*product)};
+        // Names come from drivers and firmware: cleaned before they reach an
+        // id, a label or the kind.
+        const std::string product = oneLineName(*rawProduct);
+        if (product.empty()) {
+            continue;
+        }
+        const auto location = service->copyStringProperty("Location");
+        std::string id = location && !location->empty() ? oneLineName(*location) : product;
+        TemperatureReading reading{std::move(id), product, event->floatValue(field), thermalSensorKind(product)};
         if (reading.isPlausible()) {
             readings.push_back(std::move(reading));
         }
     }
+    makeIdentifiersUnique(readings);
     return readings;
 }
 

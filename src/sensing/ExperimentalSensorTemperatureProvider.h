@@ -21,8 +21,11 @@ public:
     std::vector<TemperatureReading> readTemperatures() override;
 
     // The readings of the services matching the usage page and usage that
-    // have an event of `eventType` and a non-empty "Product", with the
-    // event's `field` as the temperature; implausible values are dropped.
+    // have an event of `eventType` and a "Product" that is not empty once
+    // cleaned to one line, with the event's `field` as the temperature;
+    // implausible values are dropped. The label is the product; the id is
+    // the service's "Location" where it has one, else the product, and is
+    // made unique within the list.
     std::vector<TemperatureReading> readHIDTemperatures(std::int64_t eventType, std::int64_t field,
                                                         std::int64_t usagePage, std::int64_t usage) const;
 

@@ -75,6 +75,22 @@ std::optional<AppleSiliconGeneration> MacHardwareProfile::chipGeneration() const
     return appleSiliconGeneration(cpuBrand);
 }
 
+MacHardwareProfile readMacHardwareProfile(const SystemControl& control) {
+    MacHardwareProfile profile;
+    const auto model = control.string(SystemControl::modelIdentifierName);
+    profile.modelIdentifier = model ? oneLineName(*model) : std::string();
+    if (profile.modelIdentifier.empty()) {
+        profile.modelIdentifier = "unknown";
+    }
+    profile.architecture = control.architecture();
+    if (const auto brand = control.string(SystemControl::cpuBrandName)) {
+        if (auto cleaned = oneLineName(*brand); !cleaned.empty()) {
+            profile.cpuBrand = std::move(cleaned);
+        }
+    }
+    return profile;
+}
+
 std::string MacHardwareProfile::chipName() const {
     const auto generation = chipGeneration();
     return generation ? std::string(toRawValue(*generation)) : std::string("Unknown");

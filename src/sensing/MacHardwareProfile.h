@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/RawValue.h"
+#include "platform/SystemControl.h"
 
 namespace torrivane {
 
@@ -64,5 +65,9 @@ struct MacHardwareProfile {
 
     bool operator==(const MacHardwareProfile&) const = default;
 };
+
+// The profile of the machine behind `control`: "hw.model" (or "unknown"), its
+// architecture and "machdep.cpu.brand_string"; the texts cleaned to one line.
+MacHardwareProfile readMacHardwareProfile(const SystemControl& control);
 
 } // namespace torrivane

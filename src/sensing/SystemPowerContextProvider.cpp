@@ -123,11 +123,12 @@ std::optional<int> SystemPowerContextProvider::batteryLevelPercent(std::int64_t 
 }
 
 PowerContextSnapshot SystemPowerContextProvider::currentPowerContext() {
-    const auto providingType = registry_ ? registry_->providingPowerSourceType() : std::nullopt;
+    // One look at the sources for both, so the source and the battery agree.
+    const auto sources = registry_ ? registry_->snapshot() : PowerSourceRegistrySnapshot{};
+    const auto& providingType = sources.providingPowerSourceType;
     PowerSourceKind source = providingType ? powerSourceKind(*providingType) : PowerSourceKind::unknown;
 
-    const auto entries = registry_ ? registry_->powerSourceEntries() : std::vector<PowerSourceRegistryEntry>{};
-    const PowerSourceRegistryEntry* battery = batteryEntry(entries);
+    const PowerSourceRegistryEntry* battery = batteryEntry(sources.entries);
     const bool lowPowerMode = lowPowerMode_ && lowPowerMode_->isLowPowerModeEnabled();
 
     if (battery == nullptr) {

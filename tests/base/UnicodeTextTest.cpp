@@ -75,5 +75,24 @@ TEST(UnicodeText, XMLSafeTextReplacesWhatXMLCannotHold) {
     EXPECT_EQ(xmlSafeText("\xF0\x9F\x94\xA5\xED\x9F\xBF"), "\xF0\x9F\x94\xA5\xED\x9F\xBF"); // U+1F525, U+D7FF
 }
 
+TEST(UnicodeText, OneLineNameKeepsAllButControls) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"CPU\0die"s, "CPU die"},
+        {"\t\nSSD nvme\r\n", "SSD nvme"},
+        {"a\tb\x7f"
+         "c\xC2\x85"
+         "d",
+         "a b c d"},                            // tab, DEL and NEL inside
+        {"\xE2\x80\x8BGPU\xE2\x80\x8B", "GPU"}, // zero-width spaces at the ends
+        {"bad\xFF", "bad\xEF\xBF\xBD"},
+        {"Caf\xC3\xA9  ", "Caf\xC3\xA9  "}, // letters and plain spaces stay
+        {"\x01\x02", ""},
+    };
+    for (const auto& [text, cleaned] : cases) {
+        EXPECT_EQ(oneLineName(text), cleaned) << text;
+    }
+}
+
 } // namespace
 } // namespace torrivane

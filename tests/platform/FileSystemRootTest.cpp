@@ -50,6 +50,33 @@ TEST(FileSystemRoot, ListsTheNumbersOfNumberedFileNames) {
     EXPECT_TRUE(root.listNumbers("missing", "temp", "_input").empty());
 }
 
+// A tree copied from a machine keeps its links; none may lead out of it.
+TEST(FileSystemRoot, FollowsLinksInsideTheRootOnly) {
+    testing::TemporaryDirectory tree;
+    tree.write("sys/firmware/devicetree/base/compatible", "fixture,board");
+    tree.write("sys/devices/platform/x/hwmon/hwmon0/name", "nvme\n");
+    std::filesystem::create_directories(tree.path() / "proc");
+    std::filesystem::create_directories(tree.path() / "sys/class/hwmon");
+    std::filesystem::create_directory_symlink("/sys/firmware/devicetree/base", tree.path() / "proc/device-tree");
+    std::filesystem::create_directory_symlink("../../devices/platform/x/hwmon/hwmon0",
+                                              tree.path() / "sys/class/hwmon/hwmon0");
+    std::filesystem::create_symlink("/etc/passwd", tree.path() / "absolute-escape");
+    std::filesystem::create_symlink("../../../../../../../../etc/passwd", tree.path() / "sys/relative-escape");
+    std::filesystem::create_symlink("loop-b", tree.path() / "loop-a");
+    std::filesystem::create_symlink("loop-a", tree.path() / "loop-b");
+    const FileSystemRoot root(tree.path());
+
+    EXPECT_EQ(root.readText("/proc/device-tree/compatible"), "fixture,board") << "absolute links start at the root";
+    EXPECT_EQ(root.list("proc/device-tree"), std::vector<std::string>{"compatible"});
+    EXPECT_EQ(root.readLine("sys/class/hwmon/hwmon0/name"), "nvme");
+    EXPECT_EQ(root.realPath("sys/class/hwmon/hwmon0/name"), "/sys/devices/platform/x/hwmon/hwmon0/name");
+    EXPECT_EQ(root.readText("absolute-escape"), std::nullopt) << "the machine's own file is out of reach";
+    EXPECT_EQ(root.readText("sys/relative-escape"), std::nullopt) << "\"..\" stops at the root";
+    EXPECT_EQ(root.readText("loop-a"), std::nullopt);
+    EXPECT_EQ(root.realPath("loop-a"), std::nullopt);
+    EXPECT_EQ(root.realPath("sys/missing/file"), "/sys/missing/file");
+}
+
 TEST(AtomicFile, WritesPrivatelyAndLeavesNoTemporaryFileOnFailure) {
     testing::TemporaryDirectory tree;
     const auto target = tree.path() / "a" / "b" / "file.plist";

@@ -98,12 +98,13 @@ TEST(HwmonTemperatureServices, ListsSensorsInOrderAndSkipsWhatCannotBeRead) {
                                       {"CPU coretemp temp5", -274},
                                       {"CPU coretemp Core 8", 61},
                                       {"SSD nvme temp1", 36.85},
+                                      {"acpitz", 45},
                                   }))
-        << "hwmon has temperatures, so no thermal zone is listed";
+        << "a zone with no hwmon twin follows the chips";
 
     // Vanished between the listing and the read: no event.
     std::filesystem::remove(tree.path() / "sys/class/hwmon/hwmon10/temp1_input");
-    EXPECT_EQ(services.back()->copyEvent(temperatureEventType), std::nullopt);
+    EXPECT_EQ(services[5]->copyEvent(temperatureEventType), std::nullopt);
 
     EXPECT_EQ(services.front()->copyEvent(3), std::nullopt) << "only temperature events";
     EXPECT_EQ(services.front()->copyStringProperty("Manufacturer"), std::nullopt);
@@ -129,9 +130,80 @@ TEST(HwmonTemperatureServices, FallsBackToThermalZonesWithoutHwmonTemperatures) 
                                                    }));
 }
 
+TEST(HwmonTemperatureServices, SensorsOutsideTheChipNeverStandForIt) {
+    testing::TemporaryDirectory tree;
+    auto chip = [&](int number, const std::string& name, std::vector<std::pair<std::string, std::string>> sensors) {
+        const std::string folder = "sys/class/hwmon/hwmon" + std::to_string(number) + "/";
+        tree.write(folder + "name", name + "\n");
+        int index = 1;
+        for (const auto& [label, millidegrees] : sensors) {
+            tree.write(folder + "temp" + std::to_string(index) + "_label", label + "\n");
+            tree.write(folder + "temp" + std::to_string(index) + "_input", millidegrees + "\n");
+            ++index;
+        }
+    };
+    chip(0, "nct6798", {{"SYSTIN", "32000"}, {"CPUTIN", "109000"}, {"AUXTIN0", "127000"}, {"PECI Agent 0", "46000"}});
+    chip(1, "iwlwifi_1", {{"", "41000"}});
+    chip(2, "mt7921_phy0", {{"", "44000"}});
+    chip(3, "macsmc_hwmon",
+         {{"WiFi/BT Module Temp", "40000"}, {"Charge Regulator Temp", "38500"}, {"NAND Flash Temperature", "35250"}});
+    chip(4, "cpu_thermal", {{"", "51000"}});
+    chip(5, "k10temp", {{"Tctl", "46250"}});
+    auto zone = [&](int number, const std::string& type, const std::string& millidegrees) {
+        const std::string folder = "sys/class/thermal/thermal_zone" + std::to_string(number) + "/";
+        tree.write(folder + "type", type + "\n");
+        tree.write(folder + "temp", millidegrees + "\n");
+    };
+    zone(0, "cpu-thermal", "51000"); // its twin is hwmon4
+    zone(1, "gpu-thermal", "48000");
+    zone(2, "iwlwifi_2", "43000");
+    zone(3, "ambient-thermal", "27000");
+
+    EXPECT_EQ(describe(listServices(tree.path())), (std::vector<Service>{
+                                                       {"macsmc_hwmon NAND Flash Temperature", 35.25},
+                                                       {"CPU cpu_thermal temp1", 51},
+                                                       {"CPU k10temp Tctl", 46.25},
+                                                       {"GPU gpu-thermal", 48},
+                                                   }))
+        << "where the processor's driver reports, no Super I/O input counts";
+
+    // Without it the Super I/O speaks for the chip, but its ambient and
+    // auxiliary inputs never do.
+    std::filesystem::remove_all(tree.path() / "sys/class/hwmon/hwmon4");
+    std::filesystem::remove_all(tree.path() / "sys/class/hwmon/hwmon5");
+    EXPECT_EQ(describe(listServices(tree.path())), (std::vector<Service>{
+                                                       {"nct6798 CPUTIN", 109},
+                                                       {"nct6798 PECI Agent 0", 46},
+                                                       {"macsmc_hwmon NAND Flash Temperature", 35.25},
+                                                       {"CPU cpu-thermal", 51},
+                                                       {"GPU gpu-thermal", 48},
+                                                   }));
+}
+
+TEST(HwmonTemperatureServices, EachSensorIsLocatedByItsOwnFile) {
+    testing::TemporaryDirectory tree;
+    for (const auto* device : {"nvme0", "nvme1"}) {
+        const std::string folder = std::string("sys/devices/pci0000:00/") + device + "/hwmon/";
+        tree.write(folder + "name", "nvme\n");
+        tree.write(folder + "temp1_label", "Composite\n");
+        tree.write(folder + "temp1_input", "40850\n");
+    }
+    std::filesystem::create_directories(tree.path() / "sys/class/hwmon");
+    std::filesystem::create_directory_symlink("../../devices/pci0000:00/nvme1/hwmon",
+                                              tree.path() / "sys/class/hwmon/hwmon2");
+    std::filesystem::create_directory_symlink("../../devices/pci0000:00/nvme0/hwmon",
+                                              tree.path() / "sys/class/hwmon/hwmon3");
+    const auto services = listServices(tree.path());
+    ASSERT_EQ(services.size(), 2u);
+    EXPECT_EQ(services[0]->copyStringProperty("Product"), "SSD nvme Composite");
+    EXPECT_EQ(services[1]->copyStringProperty("Product"), "SSD nvme Composite");
+    EXPECT_EQ(services[0]->copyStringProperty("Location"), "/sys/devices/pci0000:00/nvme1/hwmon/temp1_input");
+    EXPECT_EQ(services[1]->copyStringProperty("Location"), "/sys/devices/pci0000:00/nvme0/hwmon/temp1_input");
+}
+
 TEST(HwmonTemperatureServices, OnlyTheTemperatureSensorMatchingListsServices) {
     const auto root = std::filesystem::path(TORRIVANE_FIXTURES_DIR) / "intel-laptop" / "cool";
-    EXPECT_EQ(listServices(root).size(), 10u);
+    EXPECT_EQ(listServices(root).size(), 12u);
     EXPECT_TRUE(listServices(root, {0xff00, 3}).empty());
     EXPECT_TRUE(listServices(root, {0x1, 5}).empty());
 

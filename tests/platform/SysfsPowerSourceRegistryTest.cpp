@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "platform/linux/SysfsPowerSourceRegistry.h"
@@ -117,8 +119,14 @@ TEST(SysfsPowerSourceRegistry, CapacitiesPreferThePercentThenEnergyThenCharge) {
     };
     const Case cases[] = {
         {"percent", 57, 25710000, 45120000, std::nullopt, std::nullopt, 57, 100},
-        {"percent above 100 is handed over as is", 130, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 130,
-         100},
+        {"percent above 100 is no value", 130, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt},
+        {"firmware nonsense", std::numeric_limits<std::int64_t>::max(), std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt, std::nullopt, std::nullopt},
+        {"negative percent", -5, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"nonsense percent, energy answers", -5, 29, 200, std::nullopt, std::nullopt, 29, 200},
+        {"empty and full", 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, 100},
+        {"full", 100, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 100, 100},
         {"energy", std::nullopt, 29, 200, 1, 2, 29, 200},
         {"charge", std::nullopt, 29, std::nullopt, 1797000, 4382000, 1797000, 4382000},
         {"nothing complete", std::nullopt, 29, std::nullopt, std::nullopt, 4382000, std::nullopt, std::nullopt},
@@ -175,6 +183,10 @@ TEST(SysfsPowerSourceRegistry, ReadsEverySupplyFolder) {
     EXPECT_EQ(supplies[2].scope, "Device");
     EXPECT_EQ(registry.providingPowerSourceType(), "AC Power");
     EXPECT_EQ(registry.powerSourceEntries().size(), 1u) << "the mouse battery is no power source";
+
+    // One read of the folders answers both.
+    EXPECT_EQ(registry.snapshot(),
+              (PowerSourceRegistrySnapshot{registry.providingPowerSourceType(), registry.powerSourceEntries()}));
 
     testing::TemporaryDirectory empty;
     EXPECT_TRUE(SysfsPowerSourceRegistry(empty.path()).readSupplies().empty());

@@ -6,6 +6,12 @@
 #include "sensing/ExperimentalSensorTemperatureProvider.h"
 
 namespace torrivane {
+
+void PrintTo(const TemperatureReading& reading, std::ostream* stream) {
+    *stream << "{\"" << reading.id << "\", \"" << reading.label << "\", " << reading.celsius << ", "
+            << toRawValue(reading.kind) << "}";
+}
+
 namespace {
 
 struct ServiceSetup {
@@ -150,6 +156,98 @@ TEST(ExperimentalSensorTemperatureProvider, LinuxChipsClassifyAsWhatTheyMeasure)
     }
 }
 
+// Services as a list of (product, location, celsius).
+class ListedServices final : public TemperatureEventSystem {
+public:
+    struct Entry {
+        std::string product;
+        std::optional<std::string> location;
+        double celsius = 0;
+    };
+    explicit ListedServices(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+
+    std::unique_ptr<TemperatureServiceClient> createClient() const override {
+        return std::make_unique<Client>(entries_);
+    }
+
+private:
+    class Service final : public TemperatureService {
+    public:
+        explicit Service(Entry entry) : entry_(std::move(entry)) {}
+        std::optional<TemperatureServiceEvent> copyEvent(std::int64_t) const override {
+            return TemperatureServiceEvent{{{temperatureLevelField, entry_.celsius}}};
+        }
+        std::optional<std::string> copyStringProperty(std::string_view key) const override {
+            return key == "Product"    ? std::optional(entry_.product)
+                   : key == "Location" ? entry_.location
+                                       : std::nullopt;
+        }
+
+    private:
+        Entry entry_;
+    };
+    class Client final : public TemperatureServiceClient {
+    public:
+        explicit Client(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+        void setMatching(const TemperatureServiceMatching&) override {}
+        std::optional<std::vector<std::unique_ptr<TemperatureService>>> copyServices() override {
+            std::vector<std::unique_ptr<TemperatureService>> services;
+            for (const auto& entry : entries_) {
+                services.push_back(std::make_unique<Service>(entry));
+            }
+            return services;
+        }
+
+    private:
+        std::vector<Entry> entries_;
+    };
+    std::vector<Entry> entries_;
+};
+
+TEST(ExperimentalSensorTemperatureProvider, NamesAreCleanedToOneLine) {
+    using namespace std::string_literals;
+    const ListedServices services({
+        {"SSD nvme\0Composite"s, std::nullopt, 40},
+        {"\x01"
+         "CPU\tdie\n",
+         std::nullopt, 50},
+        {"GPU \xff edge\xe2\x80\x8b", std::nullopt, 45},
+        {"\n\x7f\t", std::nullopt, 30}, // nothing left: no sensor
+    });
+    const std::vector<TemperatureReading> expected{
+        {"SSD nvme Composite", "SSD nvme Composite", 40, ThermalSensorKind::storage},
+        {"CPU die", "CPU die", 50, ThermalSensorKind::cpu},
+        {"GPU \xef\xbf\xbd edge", "GPU \xef\xbf\xbd edge", 45, ThermalSensorKind::gpu},
+    };
+    EXPECT_EQ(ExperimentalSensorTemperatureProvider(services).readTemperatures(), expected);
+}
+
+// Views key readings by id: two drives with one product name stay apart,
+// and the same sensor keeps its id from read to read.
+TEST(ExperimentalSensorTemperatureProvider, EverySensorHasItsOwnStableId) {
+    const ListedServices services({
+        {"SSD nvme Composite", "/sys/devices/pci0000:00/nvme0/hwmon/temp1_input", 40},
+        {"SSD nvme Composite", "/sys/devices/pci0000:00/nvme1/hwmon/temp1_input", 42},
+        {"acpitz temp1", std::nullopt, 45},
+        {"acpitz temp1", std::nullopt, 46},
+        {"acpitz temp1 #2", std::nullopt, 47},
+    });
+    ExperimentalSensorTemperatureProvider provider(services);
+    const auto readings = provider.readTemperatures();
+    std::vector<std::string> ids;
+    std::vector<std::string> labels;
+    for (const auto& reading : readings) {
+        ids.push_back(reading.id);
+        labels.push_back(reading.label);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"/sys/devices/pci0000:00/nvme0/hwmon/temp1_input",
+                                             "/sys/devices/pci0000:00/nvme1/hwmon/temp1_input", "acpitz temp1",
+                                             "acpitz temp1 #3", "acpitz temp1 #2"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"SSD nvme Composite", "SSD nvme Composite", "acpitz temp1",
+                                                "acpitz temp1", "acpitz temp1 #2"}));
+    EXPECT_EQ(provider.readTemperatures(), readings);
+}
+
 std::filesystem::path fixture(const std::string& machine, const std::string& state) {
     return std::filesystem::path(TORRIVANE_FIXTURES_DIR) / machine / state;
 }
@@ -159,26 +257,36 @@ TEST(ExperimentalSensorTemperatureProvider, ReadsEachFixtureMachinesSensors) {
         std::string machine;
         std::vector<TemperatureReading> readings;
     };
-    auto sensor = [](std::string name, double celsius, ThermalSensorKind kind) {
-        return TemperatureReading{name, name, celsius, kind};
+    // Each sensor is known by its file, which no other sensor shares.
+    auto sensor = [](std::string file, std::string name, double celsius, ThermalSensorKind kind) {
+        return TemperatureReading{"/sys/class/" + file, name, celsius, kind};
     };
     using enum ThermalSensorKind;
+    // Wireless modules and the SMC's charge regulator are left out; zones
+    // without a hwmon twin follow the chips.
     const Case cases[] = {
         {"intel-laptop",
-         {sensor("acpitz temp1", 45, other), sensor("SSD nvme Composite", 36.85, storage),
-          sensor("SSD nvme Sensor 1", 36.85, storage), sensor("SSD nvme Sensor 2", 39.85, storage),
-          sensor("CPU coretemp Package id 0", 53, cpu), sensor("CPU coretemp Core 0", 50, cpu),
-          sensor("CPU coretemp Core 1", 53, cpu), sensor("CPU coretemp Core 2", 49, cpu),
-          sensor("CPU coretemp Core 3", 52, cpu), sensor("iwlwifi_1 temp1", 38, other)}},
+         {sensor("hwmon/hwmon0/temp1_input", "acpitz temp1", 45, other),
+          sensor("hwmon/hwmon1/temp1_input", "SSD nvme Composite", 36.85, storage),
+          sensor("hwmon/hwmon1/temp2_input", "SSD nvme Sensor 1", 36.85, storage),
+          sensor("hwmon/hwmon1/temp3_input", "SSD nvme Sensor 2", 39.85, storage),
+          sensor("hwmon/hwmon2/temp1_input", "CPU coretemp Package id 0", 53, cpu),
+          sensor("hwmon/hwmon2/temp2_input", "CPU coretemp Core 0", 50, cpu),
+          sensor("hwmon/hwmon2/temp3_input", "CPU coretemp Core 1", 53, cpu),
+          sensor("hwmon/hwmon2/temp4_input", "CPU coretemp Core 2", 49, cpu),
+          sensor("hwmon/hwmon2/temp5_input", "CPU coretemp Core 3", 52, cpu),
+          sensor("thermal/thermal_zone1/temp", "INT3400 Thermal", 20, other),
+          sensor("thermal/thermal_zone2/temp", "TCPU", 52, cpu),
+          sensor("thermal/thermal_zone4/temp", "CPU x86_pkg_temp", 53, cpu)}},
         {"amd-laptop",
-         {sensor("acpitz temp1", 42, other), sensor("acpitz temp2", 35, other),
-          sensor("SSD nvme Composite", 34.85, storage), sensor("CPU k10temp Tctl", 48.625, cpu),
-          sensor("GPU amdgpu edge", 41, gpu), sensor("mt7921_phy0 temp1", 40, other)}},
+         {sensor("hwmon/hwmon0/temp1_input", "acpitz temp1", 42, other),
+          sensor("hwmon/hwmon0/temp2_input", "acpitz temp2", 35, other),
+          sensor("hwmon/hwmon1/temp1_input", "SSD nvme Composite", 34.85, storage),
+          sensor("hwmon/hwmon2/temp1_input", "CPU k10temp Tctl", 48.625, cpu),
+          sensor("hwmon/hwmon3/temp1_input", "GPU amdgpu edge", 41, gpu)}},
         {"apple-silicon-laptop",
-         {sensor("macsmc_hwmon Battery Hotspot", 30.5, battery),
-          sensor("macsmc_hwmon Charge Regulator Temp", 38.5, other),
-          sensor("macsmc_hwmon WiFi/BT Module Temp", 40, other),
-          sensor("macsmc_hwmon NAND Flash Temperature", 35.25, storage)}},
+         {sensor("hwmon/hwmon0/temp1_input", "macsmc_hwmon Battery Hotspot", 30.5, battery),
+          sensor("hwmon/hwmon0/temp4_input", "macsmc_hwmon NAND Flash Temperature", 35.25, storage)}},
         {"virtual-machine", {}},
     };
     for (const auto& testCase : cases) {

@@ -133,6 +133,40 @@ TEST(MacHardwareProfile, GenerationRawValuesAreExactlyM1ToM5) {
               (std::vector{Generation::m1, Generation::m2, Generation::m3, Generation::m4, Generation::m5}));
 }
 
+class FixedSystemControl final : public SystemControl {
+public:
+    FixedSystemControl(std::optional<std::string> model, std::string architecture, std::optional<std::string> brand)
+        : model_(std::move(model)), architecture_(std::move(architecture)), brand_(std::move(brand)) {}
+    std::optional<std::string> string(std::string_view name) const override {
+        return name == modelIdentifierName ? model_ : name == cpuBrandName ? brand_ : std::nullopt;
+    }
+    std::string architecture() const override { return architecture_; }
+
+private:
+    std::optional<std::string> model_;
+    std::string architecture_;
+    std::optional<std::string> brand_;
+};
+
+TEST(MacHardwareProfile, ReadsTheIdentityOfTheMachine) {
+    using namespace std::string_literals;
+    struct Case {
+        FixedSystemControl control;
+        MacHardwareProfile profile;
+    };
+    const Case cases[] = {
+        {{"MacBookAir10,1", "arm64", "Apple M1"}, {"MacBookAir10,1", "arm64", "Apple M1"}},
+        {{std::nullopt, "x86_64", std::nullopt}, {"unknown", "x86_64", std::nullopt}},
+        {{"\n\t", "x86_64", "\x01"}, {"unknown", "x86_64", std::nullopt}},
+        {{"Raspberry Pi 4\0Model B\n"s, "aarch64", std::nullopt}, {"Raspberry Pi 4 Model B", "aarch64", std::nullopt}},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(readMacHardwareProfile(testCase.control), testCase.profile) << testCase.profile.modelIdentifier;
+    }
+    // A Raspberry Pi built for arm64 is no Apple silicon.
+    EXPECT_FALSE(readMacHardwareProfile(cases[3].control).isAppleSilicon());
+}
+
 // The profile as start-up builds it from the machine identity, on fixture machines.
 TEST(MacHardwareProfile, FixtureMachines) {
     struct Case {

@@ -18,6 +18,21 @@ public:
     std::vector<PowerSourceRegistryEntry> powerSourceEntries() const override { return entries; }
 };
 
+// A registry that changes between two looks, as a plug does: the two
+// separate calls disagree, one snapshot does not.
+class PluggedInBetweenRegistry final : public PowerSourceRegistry {
+public:
+    std::optional<std::string> providingPowerSourceType() const override { return "AC Power"; }
+    std::vector<PowerSourceRegistryEntry> powerSourceEntries() const override {
+        return {{{"BatteryInstalled", true}, {"IsCharging", false}, {"ExternalConnected", false}}};
+    }
+    PowerSourceRegistrySnapshot snapshot() const override {
+        ++snapshots;
+        return {"Battery Power", powerSourceEntries()};
+    }
+    mutable int snapshots = 0;
+};
+
 class FakeLowPowerMode final : public LowPowerMode {
 public:
     bool enabled = false;
@@ -32,6 +47,14 @@ struct Fixture {
 
 PowerSourceRegistryEntry installedBattery() {
     return {{"BatteryInstalled", true}};
+}
+
+TEST(SystemPowerContextProvider, LooksAtThePowerSourcesOncePerContext) {
+    const auto registry = std::make_shared<PluggedInBetweenRegistry>();
+    SystemPowerContextProvider provider(registry, std::make_shared<FakeLowPowerMode>());
+    const auto context = provider.currentPowerContext();
+    EXPECT_EQ(registry->snapshots, 1);
+    EXPECT_EQ(context.source(), PowerSourceKind::batteryPower) << "never AC Power with a discharging battery";
 }
 
 TEST(BatteryTemperatureConverter, TenthsOfAKelvinWithinMinus20To80Degrees) {

@@ -200,7 +200,8 @@ TEST(ThermalEngine, ScoresEachFixtureMachineAndState) {
         {"amd-laptop", "critical", true, 95, critical, 105.125, Source::mixed, State::critical, Pressure::critical},
         {"apple-silicon-laptop", "cool", false, 0, normal, std::nullopt, Source::official, State::unavailable,
          Pressure::unavailable},
-        {"apple-silicon-laptop", "cool", true, 11, normal, 40, Source::mixed, State::unavailable,
+        // The SMC's battery and drive sensors never stand for the chip.
+        {"apple-silicon-laptop", "cool", true, 0, normal, std::nullopt, Source::mixed, State::unavailable,
          Pressure::unavailable},
         {"virtual-machine", "cool", true, 0, normal, std::nullopt, Source::official, State::unavailable,
          Pressure::unavailable},

@@ -2,18 +2,109 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 
 #include "platform/AtomicFile.h"
 
 namespace torrivane {
 
-FileSystemRoot::FileSystemRoot(std::filesystem::path root) : root_(std::move(root)) {}
+namespace {
+
+// As many links as the kernel follows in one lookup.
+constexpr int maximumLinks = 40;
+
+void appendComponents(std::string_view path, std::deque<std::string>& pending, bool atFront) {
+    std::vector<std::string> components;
+    while (!path.empty()) {
+        const auto end = path.find('/');
+        const auto component = path.substr(0, end);
+        if (!component.empty() && component != ".") {
+            components.emplace_back(component);
+        }
+        path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
+    }
+    if (atFront) {
+        pending.insert(pending.begin(), components.begin(), components.end());
+    } else {
+        pending.insert(pending.end(), components.begin(), components.end());
+    }
+}
+
+} // namespace
+
+FileSystemRoot::FileSystemRoot(std::filesystem::path root)
+    : root_(std::move(root)), isMachineRoot_(root_ == std::filesystem::path("/")) {}
+
+std::optional<std::vector<std::string>> FileSystemRoot::resolvedComponents(std::string_view relative) const {
+    std::deque<std::string> pending;
+    appendComponents(relative, pending, false);
+    std::vector<std::string> resolved;
+    std::filesystem::path current = root_;
+    int links = 0;
+    while (!pending.empty()) {
+        std::string component = std::move(pending.front());
+        pending.pop_front();
+        if (component == "..") {
+            if (!resolved.empty()) {
+                resolved.pop_back();
+                current = current.parent_path();
+            }
+            continue;
+        }
+        const auto candidate = current / component;
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(candidate, error))) {
+            // Missing components are kept: the read then fails as it should.
+            resolved.push_back(std::move(component));
+            current = candidate;
+            continue;
+        }
+        if (++links > maximumLinks) {
+            return std::nullopt;
+        }
+        const auto target = std::filesystem::read_symlink(candidate, error);
+        if (error) {
+            return std::nullopt;
+        }
+        const std::string text = target.string();
+        if (!text.empty() && text.front() == '/') {
+            resolved.clear();
+            current = root_;
+        }
+        appendComponents(text, pending, true);
+    }
+    return resolved;
+}
 
 std::filesystem::path FileSystemRoot::resolve(std::string_view relative) const {
     while (!relative.empty() && relative.front() == '/') {
         relative.remove_prefix(1);
     }
-    return relative.empty() ? root_ : root_ / std::filesystem::path(relative);
+    if (isMachineRoot_) {
+        // The kernel's own lookup is the same and costs nothing extra.
+        return relative.empty() ? root_ : root_ / std::filesystem::path(relative);
+    }
+    const auto components = resolvedComponents(relative);
+    if (!components) {
+        return {};
+    }
+    auto path = root_;
+    for (const auto& component : *components) {
+        path /= component;
+    }
+    return path;
+}
+
+std::optional<std::string> FileSystemRoot::realPath(std::string_view relative) const {
+    const auto components = resolvedComponents(relative);
+    if (!components) {
+        return std::nullopt;
+    }
+    std::string path;
+    for (const auto& component : *components) {
+        path.append("/").append(component);
+    }
+    return path.empty() ? std::string("/") : path;
 }
 
 std::optional<std::string> FileSystemRoot::readText(std::string_view relative, std::size_t maximumBytes) const {

@@ -21,8 +21,18 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
 
-    // `relative` may start with "/"; it is always taken under the root.
+    // `relative` may start with "/"; it is always taken under the root. Under
+    // any root but "/", symbolic links on the way are followed inside the
+    // root: an absolute link starts again at the root and ".." stops there,
+    // as if the root were "/" (a tree copied from a machine keeps links such
+    // as /proc/device-tree -> /sys/firmware/devicetree/base). A path with too
+    // many links gives an empty path, which nothing can read.
     std::filesystem::path resolve(std::string_view relative) const;
+
+    // The path of `relative` under the root with every link resolved, as
+    // the machine sees it ("/sys/devices/.../hwmon/hwmon2"); no value when
+    // it cannot be resolved.
+    std::optional<std::string> realPath(std::string_view relative) const;
 
     // The file's bytes, at most `maximumBytes` (more than that gives no value).
     std::optional<std::string> readText(std::string_view relative, std::size_t maximumBytes = 64 * 1024) const;
@@ -63,7 +73,12 @@ public:
     static std::string_view trimmed(std::string_view text);
 
 private:
+    // The components of `relative` under the root with links resolved
+    // inside it; no value after too many links.
+    std::optional<std::vector<std::string>> resolvedComponents(std::string_view relative) const;
+
     std::filesystem::path root_;
+    bool isMachineRoot_ = false;
 };
 
 } // namespace torrivane

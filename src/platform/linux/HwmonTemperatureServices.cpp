@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -26,10 +28,12 @@ constexpr std::array<ChipKind, 20> chipKinds{{
     {"gpu-thermal", "GPU"}, {"nvme", "SSD"},         {"drivetemp", "SSD"},   {"battery", "Battery"},
 }};
 
-// One sensor: its product name and the file that holds its millidegrees.
+// One sensor: its product name, the file that holds its millidegrees, and
+// that file's real path, which names the sensor uniquely while the machine runs.
 struct SensorFile {
     std::string product;
     std::string input;
+    std::string location;
 };
 
 class HwmonTemperatureService final : public TemperatureService {
@@ -53,6 +57,9 @@ public:
         if (key == "Product") {
             return sensor_.product;
         }
+        if (key == "Location") {
+            return sensor_.location;
+        }
         return std::nullopt;
     }
 
@@ -61,14 +68,60 @@ private:
     SensorFile sensor_;
 };
 
-std::vector<SensorFile> hwmonSensors(const FileSystemRoot& root) {
+bool containsIgnoringCase(std::string_view text, std::string_view needle) {
+    const auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    return found != text.end();
+}
+
+// Motherboard monitoring chips (Super I/O): nct6775 and kin, it87, f71882fg,
+// w83627ehf register their model as the name ("nct6798", "it8686").
+bool isSuperIOChip(std::string_view chip) {
+    constexpr std::array<std::string_view, 4> prefixes{"nct6", "it8", "f71", "w83"};
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](std::string_view prefix) { return chip.starts_with(prefix); });
+}
+
+// Sensors on the board rather than in the chip: wireless modules (iwlwifi,
+// ath10k/11k, mt76 "mt7921_phy0"), charge regulators, and ambient, chassis
+// or skin inputs. Their heat is not the chip's, so they never stand for it.
+bool isBoardSensor(std::string_view chip, std::string_view label) {
+    if (chip.starts_with("iwlwifi") || chip.find("_phy") != std::string_view::npos ||
+        (chip.starts_with("ath") && chip.ends_with("k_hwmon"))) {
+        return true;
+    }
+    constexpr std::array<std::string_view, 8> boardWords{
+        "wifi", "wlan", "bluetooth", "charge regulator", "ambient", "chassis", "skin", "systin",
+    };
+    const auto named = [&](std::string_view text) {
+        return std::any_of(boardWords.begin(), boardWords.end(),
+                           [&](std::string_view word) { return containsIgnoringCase(text, word); });
+    };
+    // Super I/O inputs AUXTIN0-3 take whatever the board maker wired to them.
+    return named(chip) || named(label) || (isSuperIOChip(chip) && label.starts_with("AUXTIN"));
+}
+
+struct HwmonChipSensors {
+    std::string chip;
     std::vector<SensorFile> sensors;
+};
+
+// The folder's real path, resolved once for all of its sensors.
+std::string folderLocation(const FileSystemRoot& root, const std::string& folder) {
+    return root.realPath(folder).value_or("/" + folder);
+}
+
+std::vector<HwmonChipSensors> hwmonChips(const FileSystemRoot& root) {
+    std::vector<HwmonChipSensors> chips;
     for (const auto& name : root.listNumbered(hwmonFolder, "hwmon")) {
         const std::string folder = std::string(hwmonFolder) + "/" + name;
         const auto chip = root.readLine(folder + "/name");
         if (!chip || chip->empty()) {
             continue;
         }
+        HwmonChipSensors found{*chip, {}};
+        std::optional<std::string> location;
         for (const auto number : root.listNumbers(folder, "temp", "_input")) {
             const std::string sensor = folder + "/temp" + std::to_string(number);
             // Without a label the sensor is known by its file, as the sensors
@@ -77,20 +130,58 @@ std::vector<SensorFile> hwmonSensors(const FileSystemRoot& root) {
             if (label.empty()) {
                 label = "temp" + std::to_string(number);
             }
-            sensors.push_back({HwmonTemperatureEventSystem::productName(*chip, label), sensor + "_input"});
+            if (isBoardSensor(*chip, label)) {
+                continue;
+            }
+            if (!location) {
+                location = folderLocation(root, folder);
+            }
+            const std::string file = "/temp" + std::to_string(number) + "_input";
+            found.sensors.push_back(
+                {HwmonTemperatureEventSystem::productName(*chip, label), sensor + "_input", *location + file});
         }
+        if (!found.sensors.empty()) {
+            chips.push_back(std::move(found));
+        }
+    }
+    return chips;
+}
+
+std::vector<SensorFile> hwmonSensors(const std::vector<HwmonChipSensors>& chips) {
+    // A board's Super I/O inputs read whatever is wired to them (109 or
+    // 127 degrees on an idle machine is common); where the processor's own
+    // driver reports, it alone speaks for the chip.
+    const bool hasProcessorDriver = std::any_of(chips.begin(), chips.end(), [](const HwmonChipSensors& chip) {
+        return HwmonTemperatureEventSystem::kindWord(chip.chip) == "CPU";
+    });
+    std::vector<SensorFile> sensors;
+    for (const auto& chip : chips) {
+        if (hasProcessorDriver && isSuperIOChip(chip.chip)) {
+            continue;
+        }
+        sensors.insert(sensors.end(), chip.sensors.begin(), chip.sensors.end());
     }
     return sensors;
 }
 
-std::vector<SensorFile> thermalZoneSensors(const FileSystemRoot& root) {
+// Zones the thermal core also shows as hwmon chips are read there already.
+// It registers such a twin under the zone's type with "-" turned into "_"
+// ("cpu-thermal" becomes "cpu_thermal"); device-tree zones get none.
+bool hasHwmonTwin(std::string type, const std::vector<HwmonChipSensors>& chips) {
+    std::replace(type.begin(), type.end(), '-', '_');
+    return std::any_of(chips.begin(), chips.end(), [&](const HwmonChipSensors& chip) { return chip.chip == type; });
+}
+
+std::vector<SensorFile> thermalZoneSensors(const FileSystemRoot& root, const std::vector<HwmonChipSensors>& chips) {
     std::vector<SensorFile> sensors;
     for (const auto& name : root.listNumbered(zonesFolder, "thermal_zone")) {
         const std::string folder = std::string(zonesFolder) + "/" + name;
         const auto type = root.readLine(folder + "/type");
-        if (type && !type->empty()) {
-            sensors.push_back({HwmonTemperatureEventSystem::productName(*type, ""), folder + "/temp"});
+        if (!type || type->empty() || hasHwmonTwin(*type, chips) || isBoardSensor(*type, "")) {
+            continue;
         }
+        sensors.push_back({HwmonTemperatureEventSystem::productName(*type, ""), folder + "/temp",
+                           folderLocation(root, folder) + "/temp"});
     }
     return sensors;
 }
@@ -106,10 +197,10 @@ public:
         if (matching_ != temperatureSensorMatching) {
             return services;
         }
-        auto sensors = hwmonSensors(root_);
-        if (sensors.empty()) {
-            sensors = thermalZoneSensors(root_);
-        }
+        const auto chips = hwmonChips(root_);
+        auto sensors = hwmonSensors(chips);
+        auto zones = thermalZoneSensors(root_, chips);
+        sensors.insert(sensors.end(), std::make_move_iterator(zones.begin()), std::make_move_iterator(zones.end()));
         services.reserve(sensors.size());
         for (auto& sensor : sensors) {
             services.push_back(std::make_unique<HwmonTemperatureService>(root_, std::move(sensor)));

@@ -12,8 +12,12 @@ namespace torrivane {
 
 // Temperature services from hwmon: one service per
 // `/sys/class/hwmon/hwmon*/temp*_input`, its "Product" the chip's name and
-// the sensor's label ("CPU coretemp Package id 0"). A machine with no hwmon
-// temperature gets one service per thermal zone instead ("CPU x86_pkg_temp").
+// the sensor's label ("CPU coretemp Package id 0"), its "Location" the real
+// path of the sensor's file, then one per thermal zone that has no hwmon twin
+// ("CPU x86_pkg_temp", the device-tree zones of ARM boards). Sensors on the
+// board rather than in the chip (wireless modules, charge regulators,
+// ambient and chassis inputs) are left out, and so are motherboard Super I/O
+// inputs where the processor's own driver reports.
 // Only the temperature sensor matching lists services, and only the
 // temperature event type has an event; its temperature level field holds
 // degrees Celsius. Values are read when the event is copied, so a sensor that

@@ -1,6 +1,8 @@
 #include "platform/linux/LinuxSystemControl.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <utility>
 
 namespace torrivane {
@@ -8,7 +10,10 @@ namespace torrivane {
 namespace {
 
 constexpr std::string_view deviceTreeCompatible = "/proc/device-tree/compatible";
+constexpr std::string_view deviceTreeModel = "/proc/device-tree/model";
 constexpr std::string_view dmiProductName = "/sys/class/dmi/id/product_name";
+constexpr std::string_view dmiProductVersion = "/sys/class/dmi/id/product_version";
+constexpr std::string_view dmiSystemVendor = "/sys/class/dmi/id/sys_vendor";
 constexpr std::string_view cpuinfo = "/proc/cpuinfo";
 
 // One block of about 1.5 kB per processor, so large machines reach a few hundred kB.
@@ -25,9 +30,53 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> appleChip
     {"apple,t8112", "Apple M2"},
 }};
 
+// What board makers leave in DMI's product fields when they fill in nothing.
+constexpr std::array<std::string_view, 9> placeholderProducts{
+    "to be filled by o.e.m.", "system product name", "system version", "default string",
+    "not applicable",         "not specified",       "none",           "o.e.m.",
+    "type1productconfigid",
+};
+
+// An Apple chip as its device tree names it: "apple,t8103", "apple,t6000".
+bool namesAppleChip(std::string_view entry) {
+    constexpr std::string_view prefix = "apple,t";
+    return entry.size() > prefix.size() && entry.starts_with(prefix) && entry[prefix.size()] >= '0' &&
+           entry[prefix.size()] <= '9';
+}
+
 } // namespace
 
-LinuxSystemControl::LinuxSystemControl(std::filesystem::path root) : root_(std::move(root)) {}
+LinuxSystemControl::LinuxSystemControl(std::filesystem::path root, std::string_view buildArchitecture)
+    : root_(std::move(root)), buildArchitecture_(buildArchitecture) {}
+
+std::string LinuxSystemControl::architecture() const {
+    if (buildArchitecture_ != "arm64") {
+        return buildArchitecture_;
+    }
+    const auto strings = compatible();
+    return std::any_of(strings.begin(), strings.end(), namesAppleChip) ? buildArchitecture_ : std::string("aarch64");
+}
+
+bool LinuxSystemControl::isPlaceholderProduct(std::string_view product) {
+    std::string lower(FileSystemRoot::trimmed(product));
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.empty() ||
+           std::find(placeholderProducts.begin(), placeholderProducts.end(), lower) != placeholderProducts.end();
+}
+
+std::optional<std::string> LinuxSystemControl::dmiModel() const {
+    const auto product = root_.readLine(dmiProductName);
+    const bool productUsable = product && !isPlaceholderProduct(*product);
+    // Lenovo writes the machine type ("20XWCTO1WW") as the product and the
+    // name ("ThinkPad X1 Carbon Gen 9") as its version.
+    if (root_.readLine(dmiSystemVendor) == "LENOVO") {
+        if (auto version = root_.readLine(dmiProductVersion); version && !isPlaceholderProduct(*version)) {
+            return version;
+        }
+    }
+    return productUsable ? product : std::nullopt;
+}
 
 std::optional<std::string> LinuxSystemControl::string(std::string_view name) const {
     if (name == modelIdentifierName) {
@@ -84,12 +133,18 @@ std::optional<std::string> LinuxSystemControl::modelIdentifier() const {
                 return std::string(identifier);
             }
         }
+        if (!strings.front().starts_with("apple,")) {
+            // The model property ends in a NUL like every device-tree string.
+            if (const auto model = root_.readText(deviceTreeModel)) {
+                const auto text = FileSystemRoot::trimmed(std::string_view(*model).substr(0, model->find('\0')));
+                if (!text.empty()) {
+                    return std::string(text);
+                }
+            }
+        }
         return strings.front();
     }
-    if (auto product = root_.readLine(dmiProductName); product && !product->empty()) {
-        return product;
-    }
-    return std::nullopt;
+    return dmiModel();
 }
 
 std::optional<std::string> LinuxSystemControl::cpuBrand() const {

@@ -20,12 +20,15 @@ std::optional<HostCPULoad> ProcStatHostCPUStatistics::parse(std::string_view pro
     if (end == std::string_view::npos) {
         return std::nullopt; // a first line cut short is no reading
     }
-    std::string_view line = procStat.substr(0, end);
+    const std::string_view line = procStat.substr(0, end);
     constexpr std::string_view prefix = "cpu ";
     if (line.substr(0, prefix.size()) != prefix) {
         return std::nullopt;
     }
-    line.remove_prefix(prefix.size());
+    return parseTicks(line.substr(prefix.size()));
+}
+
+std::optional<HostCPULoad> ProcStatHostCPUStatistics::parseTicks(std::string_view line) {
     // user nice system idle iowait irq softirq; older kernels stop after idle.
     std::array<std::uint64_t, 7> values{};
     std::size_t count = 0;

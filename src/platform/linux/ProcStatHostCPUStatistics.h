@@ -21,6 +21,9 @@ public:
     // malformed or a sum would not fit in 64 bits.
     static std::optional<HostCPULoad> parse(std::string_view procStat);
 
+    // The same for the numbers of any "cpu" line, after its name.
+    static std::optional<HostCPULoad> parseTicks(std::string_view fields);
+
 private:
     FileDescriptor proc_;
 };

@@ -65,10 +65,12 @@ std::optional<bool> statusFlag(const std::optional<std::string>& status, std::st
 }
 
 // The kernel's own percentage first; the energy or charge pair otherwise.
+// A percentage outside 0-100 is firmware nonsense (9223372036854775807, -5),
+// not a full or empty battery.
 void addCapacities(const PowerSupply& supply, PowerSourceRegistryEntry& entry) {
     std::optional<std::int64_t> current;
     std::optional<std::int64_t> maximum;
-    if (supply.capacity) {
+    if (supply.capacity && *supply.capacity >= 0 && *supply.capacity <= 100) {
         current = supply.capacity;
         maximum = 100;
     } else if (supply.energyNow && supply.energyFull) {
@@ -170,6 +172,11 @@ std::optional<std::string> SysfsPowerSourceRegistry::providingPowerSourceType() 
 
 std::vector<PowerSourceRegistryEntry> SysfsPowerSourceRegistry::powerSourceEntries() const {
     return powerSourceEntries(readSupplies());
+}
+
+PowerSourceRegistrySnapshot SysfsPowerSourceRegistry::snapshot() const {
+    const auto supplies = readSupplies();
+    return {providingPowerSourceType(supplies), powerSourceEntries(supplies)};
 }
 
 } // namespace torrivane

@@ -19,7 +19,7 @@ struct PowerSupply {
     std::optional<std::string> status; // "Charging", "Discharging", "Not charging", "Full", "Unknown"
     std::optional<std::string> present;
     std::optional<std::int64_t> online;
-    std::optional<std::int64_t> capacity; // percent
+    std::optional<std::int64_t> capacity; // percent, as read
     std::optional<std::int64_t> energyNow;
     std::optional<std::int64_t> energyFull;
     std::optional<std::int64_t> chargeNow;
@@ -37,6 +37,8 @@ public:
 
     std::optional<std::string> providingPowerSourceType() const override;
     std::vector<PowerSourceRegistryEntry> powerSourceEntries() const override;
+    // One read of the supply folders for both.
+    PowerSourceRegistrySnapshot snapshot() const override;
 
     // Every supply folder, sorted by name.
     std::vector<PowerSupply> readSupplies() const;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <limits>
 
+#include "platform/linux/ProcStatHostCPUStatistics.h"
 #include "platform/linux/ThermalZones.h"
 
 namespace torrivane {
@@ -13,6 +15,54 @@ namespace {
 constexpr std::string_view coolingFolder = "sys/class/thermal";
 constexpr std::string_view cpuFolder = "sys/devices/system/cpu";
 constexpr std::string_view throttleCountSuffix = "_throttle_count";
+constexpr std::string_view cpufreqFolder = "sys/devices/system/cpu/cpufreq";
+constexpr std::string_view firmwareThrottled = "sys/devices/platform/soc/soc:firmware/get_throttled";
+constexpr std::string_view procStat = "proc/stat";
+// /proc/stat carries a long "intr" line; large machines reach a few hundred kB.
+constexpr std::size_t maximumProcStatBytes = 4 * 1024 * 1024;
+
+// cpufreq drivers whose scaling_cur_freq is the clock the hardware reports
+// back rather than the one last asked for. Only there does a low clock show
+// that the chip holds itself back: apple-cpufreq reads the cluster's
+// performance state, which the SMC firmware lowers on its own.
+constexpr std::array<std::string_view, 1> hardwareClockDrivers{"apple-cpufreq"};
+
+// A CPU must have run this many ticks (a tenth of a second at the usual 100
+// per second) between two reads before its busy share says anything.
+constexpr std::uint64_t minimumTicks = 10;
+
+// "0 1 2 3" as affected_cpus and related_cpus list them.
+std::vector<std::int64_t> cpuNumbers(std::string_view text) {
+    std::vector<std::int64_t> cpus;
+    while (!text.empty()) {
+        const auto start = text.find_first_not_of(" \t\n");
+        if (start == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(start);
+        const auto end = std::min(text.find_first_of(" \t\n"), text.size());
+        const auto number = FileSystemRoot::parseDecimal<std::int64_t>(text.substr(0, end));
+        if (!number || *number < 0) {
+            return {};
+        }
+        cpus.push_back(*number);
+        text.remove_prefix(end);
+    }
+    return cpus;
+}
+
+std::optional<std::uint64_t> parseHexFlags(std::string_view text) {
+    text = FileSystemRoot::trimmed(text);
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 // "cpu0", "cpu17"; not "cpufreq" or "cpuidle".
 bool isCpuFolderName(std::string_view name) {
@@ -20,6 +70,20 @@ bool isCpuFolderName(std::string_view name) {
         return false;
     }
     return FileSystemRoot::parseInteger(name.substr(3)).has_value();
+}
+
+// Some CPU of a policy has run, but fewer ticks than tell anything, since
+// the earlier read.
+bool isTooSoonToTell(const std::vector<HardwareClockPolicy>& policies, const std::map<std::int64_t, CPUTicks>& previous,
+                     const std::map<std::int64_t, CPUTicks>& current) {
+    return std::any_of(policies.begin(), policies.end(), [&](const HardwareClockPolicy& policy) {
+        return std::any_of(policy.cpus.begin(), policy.cpus.end(), [&](std::int64_t cpu) {
+            const auto before = previous.find(cpu);
+            const auto now = current.find(cpu);
+            return before != previous.end() && now != current.end() && now->second.total >= before->second.total &&
+                   now->second.total - before->second.total < minimumTicks;
+        });
+    });
 }
 
 } // namespace
@@ -78,10 +142,140 @@ ThermalPressureSignals ThermalPressureNotifySource::readSignals() const {
         signals.hasCriticalTrip = signals.hasCriticalTrip || hasCriticalTrip(zone);
         signals.criticalTripReached = signals.criticalTripReached || hasReachedCriticalTrip(zone);
     }
+    // The clock only counts where nothing else reports; elsewhere its
+    // policies are not even read.
+    const bool clockCanCount = signals.passiveCoolingDevices.empty() && signals.throttleCounts.empty();
+    for (const auto& policy :
+         clockCanCount ? root_.listNumbered(cpufreqFolder, "policy") : std::vector<std::string>{}) {
+        const std::string folder = std::string(cpufreqFolder) + "/" + policy + "/";
+        const auto driver = root_.readLine(folder + "scaling_driver");
+        if (!driver || std::find(hardwareClockDrivers.begin(), hardwareClockDrivers.end(), *driver) ==
+                           hardwareClockDrivers.end()) {
+            continue;
+        }
+        auto cpus = cpuNumbers(root_.readLine(folder + "affected_cpus").value_or(""));
+        if (cpus.empty()) {
+            cpus = cpuNumbers(root_.readLine(folder + "related_cpus").value_or(""));
+        }
+        const auto current = root_.readInteger(folder + "scaling_cur_freq");
+        const auto maximum = root_.readInteger(folder + "cpuinfo_max_freq");
+        if (!cpus.empty() && current && maximum && *current > 0 && *maximum > 0) {
+            signals.hardwareClockPolicies.push_back({std::move(cpus), *current, *maximum});
+        }
+    }
+    if (signals.usesClock()) {
+        if (const auto text = root_.readText(procStat, maximumProcStatBytes)) {
+            signals.cpuTicks = parseCPUTicks(*text);
+        }
+    }
+    if (const auto flags = root_.readLine(firmwareThrottled)) {
+        signals.firmwareThrottleFlags = parseHexFlags(*flags);
+    }
     return signals;
 }
 
-std::uint64_t ThermalPressureNotifySource::rawState(const ThermalPressureSignals& signals, bool newThrottleEvents) {
+std::map<std::int64_t, CPUTicks> ThermalPressureNotifySource::parseCPUTicks(std::string_view text) {
+    std::map<std::int64_t, CPUTicks> ticks;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const auto line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        // "cpu0 ..." to "cpuN ..."; the "cpu " total line and the others are not.
+        if (line.size() < 4 || !line.starts_with("cpu") || line[3] < '0' || line[3] > '9') {
+            continue;
+        }
+        const auto space = line.find(' ');
+        if (space == std::string_view::npos) {
+            continue;
+        }
+        const auto number = FileSystemRoot::parseDecimal<std::int64_t>(line.substr(3, space - 3));
+        const auto load = ProcStatHostCPUStatistics::parseTicks(line.substr(space + 1));
+        std::uint64_t busy = 0;
+        std::uint64_t total = 0;
+        if (!number || !load || __builtin_add_overflow(load->user, load->nice, &busy) ||
+            __builtin_add_overflow(busy, load->system, &busy) || __builtin_add_overflow(busy, load->idle, &total)) {
+            continue;
+        }
+        ticks[*number] = {busy, total};
+    }
+    return ticks;
+}
+
+std::optional<std::uint64_t>
+ThermalPressureNotifySource::clockThrottleState(const std::vector<HardwareClockPolicy>& policies,
+                                                const std::map<std::int64_t, CPUTicks>& previous,
+                                                const std::map<std::int64_t, CPUTicks>& current) {
+    // How far below its highest clock a busy cluster runs, as raw states:
+    // - A busy CPU makes the governor ask for the cluster's highest clock
+    //   (schedutil adds a quarter on top of the load, so from 80 % busy on it
+    //   asks for the top), and the cluster runs all its CPUs at the clock of
+    //   the busiest one. Busy here is 90 % of the time or more.
+    // - 90 % of the highest clock or more is no throttling: with every core
+    //   busy the chip's own all-core clock sits a few steps below the
+    //   single-core top (2988 of 3204 MHz on the M1), and power management
+    //   moves within those steps all the time.
+    // - 70 % to 90 % is 1: the firmware trims a few steps; work is slower
+    //   but the machine is far from its limit.
+    // - 50 % to 70 % is 2: a third or more of the speed is gone, what a
+    //   fanless Air reaches after minutes of sustained load.
+    // - Below half is 3: the firmware fights to keep the chip within its
+    //   limits and cannot do so at any useful speed.
+    // An idle or lightly loaded cluster runs slowly by choice: never pressure.
+    std::optional<std::uint64_t> state;
+    for (const auto& policy : policies) {
+        if (policy.maximumKHz <= 0 || policy.currentKHz <= 0) {
+            continue;
+        }
+        std::optional<double> busiest;
+        for (const auto cpu : policy.cpus) {
+            const auto before = previous.find(cpu);
+            const auto now = current.find(cpu);
+            if (before == previous.end() || now == current.end() || now->second.total < before->second.total ||
+                now->second.busy < before->second.busy) {
+                continue; // a CPU that came online since, or counters that restarted
+            }
+            const std::uint64_t total = now->second.total - before->second.total;
+            const std::uint64_t busy = now->second.busy - before->second.busy;
+            if (total < minimumTicks || busy > total) {
+                continue;
+            }
+            const double share = static_cast<double>(busy) / static_cast<double>(total);
+            busiest = std::max(busiest.value_or(0.0), share);
+        }
+        if (!busiest) {
+            continue;
+        }
+        std::uint64_t policyState = 0;
+        if (*busiest >= 0.9) {
+            const double ratio = static_cast<double>(policy.currentKHz) / static_cast<double>(policy.maximumKHz);
+            policyState = ratio >= 0.9 ? 0 : ratio >= 0.7 ? 1 : ratio >= 0.5 ? 2 : 3;
+        }
+        state = std::max(state.value_or(0), policyState);
+    }
+    return state;
+}
+
+std::uint64_t ThermalPressureNotifySource::firmwareThrottleState(std::uint64_t flags) {
+    // Bit 0 under-voltage now, bit 1 ARM clock capped now, bit 2 throttled
+    // now, bit 3 soft temperature limit now; bits 16-19 are the same since
+    // boot and say nothing of this moment.
+    const bool underVoltage = (flags & 0x1) != 0;
+    const bool throttled = (flags & 0x4) != 0;
+    const bool softLimit = (flags & 0x8) != 0;
+    // Throttling is the firmware's answer to heat at its hard limit, and
+    // also to a weak supply: with under-voltage and no soft temperature
+    // limit (which always comes first when heat is the cause) it is the
+    // supply, not heat.
+    if (throttled && (softLimit || !underVoltage)) {
+        return 2;
+    }
+    // The soft limit lowers the highest clock before the hard limit is
+    // reached: the chip has started to hold itself back.
+    return softLimit ? 1 : 0;
+}
+
+std::uint64_t ThermalPressureNotifySource::rawState(const ThermalPressureSignals& signals, bool newThrottleEvents,
+                                                    std::uint64_t clockState) {
     // The raw states, from the worst down:
     // 4  a zone at or above its critical trip: the kernel powers off there,
     //    so nothing is beyond it.
@@ -92,10 +286,16 @@ std::uint64_t ThermalPressureNotifySource::rawState(const ThermalPressureSignals
     //    since the previous read: the chip has started to hold itself back.
     //    The counters catch short bursts that no cooling device shows.
     // 0  no device cooling and no new throttle events.
+    // A busy cluster held below its highest clock (`clockThrottleState`) and
+    // the Raspberry Pi firmware's flags (`firmwareThrottleState`) count as
+    // their own functions say.
     if (signals.criticalTripReached) {
         return 4;
     }
-    std::uint64_t state = newThrottleEvents ? 1 : 0;
+    std::uint64_t state = std::max<std::uint64_t>(newThrottleEvents ? 1 : 0, std::min<std::uint64_t>(clockState, 3));
+    if (signals.firmwareThrottleFlags) {
+        state = std::max(state, firmwareThrottleState(*signals.firmwareThrottleFlags));
+    }
     for (const auto& device : signals.passiveCoolingDevices) {
         if (device.maximum <= 0 || device.current <= 0 || device.current > device.maximum) {
             continue;
@@ -130,14 +330,14 @@ std::optional<std::int32_t> ThermalPressureNotifySource::registerCheck(std::stri
         return std::nullopt;
     }
     const std::int32_t token = nextToken_++;
-    countsByToken_[token] = signals.throttleCounts;
+    tokens_[token] = {signals.throttleCounts, signals.cpuTicks, 0};
     return token;
 }
 
 std::optional<std::uint64_t> ThermalPressureNotifySource::getState(std::int32_t token) {
     std::lock_guard lock(mutex_);
-    const auto registration = countsByToken_.find(token);
-    if (registration == countsByToken_.end()) {
+    const auto registration = tokens_.find(token);
+    if (registration == tokens_.end()) {
         return std::nullopt;
     }
     auto signals = readSignals();
@@ -146,14 +346,30 @@ std::optional<std::uint64_t> ThermalPressureNotifySource::getState(std::int32_t 
         // claiming the machine is cool.
         return std::nullopt;
     }
-    const auto state = rawState(signals, hasNewThrottleEvents(registration->second, signals.throttleCounts));
-    registration->second = std::move(signals.throttleCounts);
-    return state;
+    TokenState& remembered = registration->second;
+    const bool newEvents = hasNewThrottleEvents(remembered.throttleCounts, signals.throttleCounts);
+    remembered.throttleCounts = std::move(signals.throttleCounts);
+    if (!signals.usesClock() || signals.cpuTicks.empty()) {
+        remembered.clockState = 0;
+        remembered.cpuTicks.clear();
+    } else if (const auto clock =
+                   clockThrottleState(signals.hardwareClockPolicies, remembered.cpuTicks, signals.cpuTicks)) {
+        remembered.clockState = *clock;
+        remembered.cpuTicks = std::move(signals.cpuTicks);
+    } else if (!isTooSoonToTell(signals.hardwareClockPolicies, remembered.cpuTicks, signals.cpuTicks)) {
+        // Nothing to compare with (the first read, CPUs that came online,
+        // counters that started again): start over from these ticks.
+        remembered.clockState = 0;
+        remembered.cpuTicks = std::move(signals.cpuTicks);
+    }
+    // Reads closer together than the ticks can tell keep the earlier ticks
+    // and the state they gave, so a quick read neither invents nor hides load.
+    return rawState(signals, newEvents, remembered.clockState);
 }
 
 void ThermalPressureNotifySource::cancel(std::int32_t token) {
     std::lock_guard lock(mutex_);
-    countsByToken_.erase(token);
+    tokens_.erase(token);
 }
 
 NotifyStateSource& systemNotifyStateSource() {
