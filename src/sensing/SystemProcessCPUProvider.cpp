@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include "base/UnicodeText.h"
 
@@ -19,6 +20,25 @@ bool isControlOrFormat(std::int32_t character) {
 // Control and format characters removed at both ends.
 std::string trimmedControls(const std::string& text) {
     return std::string(trimmingCodePoints(text, isControlOrFormat));
+}
+
+// Valid UTF-8 text with each control character (C0, DEL, C1) replaced with a space.
+std::string controlsAsSpaces(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    std::int32_t offset = 0;
+    const auto length = static_cast<std::int32_t>(text.size());
+    while (offset < length) {
+        const std::int32_t start = offset;
+        UChar32 character = 0;
+        U8_NEXT(text.data(), offset, length, character);
+        if (u_charType(character) == U_CONTROL_CHAR) {
+            result.push_back(' ');
+        } else {
+            result.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+        }
+    }
+    return result;
 }
 
 std::optional<std::string> validText(const std::optional<std::string>& text) {
@@ -242,14 +262,13 @@ SystemProcessCPUProvider::applicationInfo(std::int32_t processIdentifier,
 }
 
 std::string SystemProcessCPUProvider::processName(std::string_view rawName) {
-    return trimmedControls(validUTF8(rawName));
+    // Inside the name, a line break or tab would break a one-line row.
+    return controlsAsSpaces(trimmedControls(validUTF8(rawName)));
 }
 
 std::optional<std::string> SystemProcessCPUProvider::desktopDisplayName(std::string_view name) {
-    std::string text = validUTF8(name);
     // Line breaks and tabs inside would break a one-line row.
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }, ' ');
+    std::string text = controlsAsSpaces(validUTF8(name));
     text = characterPrefix(trimmedControls(text), maximumDesktopNameCharacters);
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) {

@@ -63,7 +63,8 @@ public:
     // Redundant separators, "." and ".." removed.
     static std::string standardizedPath(std::string_view path);
     // Decoded as UTF-8 with invalid sequences replaced, control and format
-    // characters trimmed at both ends.
+    // characters trimmed at both ends and control characters inside replaced
+    // with a space, so the name stays on one line.
     static std::string processName(std::string_view rawName);
     // user + system time scaled by the timebase (multiplication first, no
     // overflow); as it is when the denominator is 0.

@@ -65,7 +65,12 @@ TEST(SystemProcessCPUProvider, CleansNames) {
         {"\t\x01 name \x7f", " name "},
         {"\xe2\x80\x8bname\xef\xbb\xbf", "name"}, // zero-width space and byte order mark are format characters
         {"caf\xe9", "caf\xef\xbf\xbd"},
-        {"a\nb", "a\nb"},
+        // Inner control characters would break a one-line row; inner format
+        // characters (a joiner inside an emoji) belong to the name.
+        {"a\nb", "a b"},
+        {"tab\there\r\n\x1b[31mred", "tab here   [31mred"},
+        {"c1\xc2\x85next\x7f.", "c1 next ."},
+        {"\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb"},
         {"\n\r\x1b", ""},
         {"", ""},
     };
@@ -107,7 +112,7 @@ TEST(SystemProcessCPUProvider, ReadsTheFixtureProcessTable) {
     auto processes = byProcess(readings);
 
     const auto& weird = processes[1000];
-    EXPECT_EQ(weird.name, "we) ird\nname");
+    EXPECT_EQ(weird.name, "we) ird name");
     EXPECT_EQ(weird.parentProcessIdentifier, 1);
     EXPECT_EQ(weird.userIdentifier, 1000u);
     EXPECT_FALSE(weird.isSystemProcess);
