@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -156,6 +161,36 @@ TEST(ProcfsProcessTable, SkipsWhatCannotBeRead) {
     EXPECT_EQ(started->startSeconds, 100u);
     // A process that ended before its identity was read gives nothing.
     EXPECT_FALSE(table.identity(10, *started));
+}
+
+TEST(ProcfsProcessTable, NamedPipesInATreeNeverBlockTheReader) {
+    testing::TemporaryDirectory tree;
+    std::filesystem::create_directories(tree.path() / "proc/9");
+    tree.write("proc/10/stat", "10 (ok) S 1 10 10 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 0 0 0\n");
+    tree.write("proc/10/status", "Uid:\t5\t5\t5\t5\n");
+    const std::array<const char*, 2> pipes{"proc/stat", "proc/9/stat"};
+    for (const char* pipe : pipes) {
+        ASSERT_EQ(::mkfifo((tree.path() / pipe).c_str(), 0600), 0) << pipe;
+    }
+    // Run off this thread, so a reader that waits for a writer shows as a
+    // failure, released by opening the pipes, rather than as a hung test.
+    auto sweep = std::async(std::launch::async, [&tree] {
+        const ProcfsProcessTable table(tree.path(), 100);
+        std::vector<bool> read;
+        for (const std::int32_t processIdentifier : table.processIdentifiers()) {
+            read.push_back(table.taskInformation(processIdentifier).has_value());
+        }
+        return read;
+    });
+    if (sweep.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the reader waits on a named pipe";
+        while (sweep.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            for (const char* pipe : pipes) {
+                ::close(::open((tree.path() / pipe).c_str(), O_RDWR | O_NONBLOCK));
+            }
+        }
+    }
+    EXPECT_EQ(sweep.get(), (std::vector<bool>{false, true})) << "process 9's stat is a pipe";
 }
 
 TEST(ProcStatHostCPUStatistics, SumsTheFirstCPULine) {
