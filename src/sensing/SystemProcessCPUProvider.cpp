@@ -97,8 +97,7 @@ std::optional<ProcessCPUReading> SystemProcessCPUProvider::readingLocked(std::in
         return std::nullopt; // ended, or may not be inspected
     }
     auto found = known_.find(processIdentifier);
-    if (found == known_.end() || found->second.startSeconds != task->startSeconds ||
-        found->second.startMicroseconds != task->startMicroseconds || found->second.shortName != task->shortName) {
+    if (found == known_.end() || !found->second.describes(*task)) {
         auto known = readKnownProcess(processIdentifier, *task);
         if (!known) {
             if (found != known_.end()) {
@@ -114,14 +113,14 @@ std::optional<ProcessCPUReading> SystemProcessCPUProvider::readingLocked(std::in
     ProcessCPUReading reading;
     reading.processIdentifier = processIdentifier;
     reading.parentProcessIdentifier = task->parentProcessIdentifier;
-    reading.userIdentifier = known.userIdentifier;
+    reading.userIdentifier = task->userIdentifier;
     reading.name = known.name;
     reading.executablePath = known.executablePath;
     reading.appBundlePath = known.application.path;
     reading.appBundleIdentifier = known.application.identifier;
     reading.appDisplayName = known.application.displayName;
     reading.isSystemProcess =
-        (task->flags & ProcessTaskInformation::systemProcessFlag) != 0 || known.userIdentifier == 0;
+        (task->flags & ProcessTaskInformation::systemProcessFlag) != 0 || task->userIdentifier == 0;
     reading.cumulativeCPUTimeNanoseconds =
         cpuTimeNanoseconds(task->totalUserTime, task->totalSystemTime, machTimebase());
     reading.startedAt = startDate(task->startSeconds, task->startMicroseconds);
@@ -129,14 +128,18 @@ std::optional<ProcessCPUReading> SystemProcessCPUProvider::readingLocked(std::in
     return reading;
 }
 
+bool SystemProcessCPUProvider::KnownProcess::describes(const ProcessTaskInformation& task) const {
+    return startSeconds == task.startSeconds && startMicroseconds == task.startMicroseconds &&
+           shortName == task.shortName && userIdentifier == task.userIdentifier && codeStart == task.codeStart &&
+           codeEnd == task.codeEnd;
+}
+
 std::optional<SystemProcessCPUProvider::KnownProcess>
 SystemProcessCPUProvider::readKnownProcess(std::int32_t processIdentifier, const ProcessTaskInformation& task) const {
-    const auto identity = table_->identity(processIdentifier, task);
-    if (!identity) {
-        return std::nullopt;
-    }
     KnownProcess known;
-    known.name = processName(identity->name);
+    // The link is read once and serves the full name as well.
+    const auto rawExecutablePath = table_->executablePath(processIdentifier);
+    known.name = processName(table_->fullName(processIdentifier, task, rawExecutablePath));
     if (known.name.empty()) {
         known.name = processName(task.shortName);
     }
@@ -146,8 +149,10 @@ SystemProcessCPUProvider::readKnownProcess(std::int32_t processIdentifier, const
     known.startSeconds = task.startSeconds;
     known.startMicroseconds = task.startMicroseconds;
     known.shortName = task.shortName;
-    known.userIdentifier = identity->userIdentifier;
-    known.executablePath = executablePath(processIdentifier);
+    known.userIdentifier = task.userIdentifier;
+    known.codeStart = task.codeStart;
+    known.codeEnd = task.codeEnd;
+    known.executablePath = validText(rawExecutablePath);
     known.application = applicationInfo(processIdentifier, known.executablePath);
     return known;
 }
