@@ -207,7 +207,10 @@ std::optional<ProcessTaskInformation> ProcfsProcessTable::taskInformation(std::i
     if (!fields) {
         return std::nullopt;
     }
-    const auto user = effectiveUserIdentifier(processIdentifier);
+    const bool kernelThread = (fields->flags & kernelThreadFlag) != 0;
+    // Kernel threads always run as root; the folder says so, so its status call is spared.
+    const auto user =
+        kernelThread && isProcfs_ ? std::optional<std::uint32_t>(0) : effectiveUserIdentifier(processIdentifier);
     if (!user) {
         return std::nullopt;
     }
@@ -216,7 +219,7 @@ std::optional<ProcessTaskInformation> ProcfsProcessTable::taskInformation(std::i
     task.codeStart = fields->codeStart;
     task.codeEnd = fields->codeEnd;
     task.parentProcessIdentifier = fields->parentProcessIdentifier;
-    task.flags = (fields->flags & kernelThreadFlag) != 0 ? ProcessTaskInformation::systemProcessFlag : 0;
+    task.flags = kernelThread ? ProcessTaskInformation::systemProcessFlag : 0;
     task.shortName.assign(fields->name);
     task.totalUserTime = nanosecondsFromTicks(fields->userTicks, ticksPerSecond_);
     task.totalSystemTime = nanosecondsFromTicks(fields->systemTicks, ticksPerSecond_);
