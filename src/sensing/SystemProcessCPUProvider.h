@@ -32,7 +32,8 @@ struct ApplicationBundleInfo {
 // application) is kept for as long as everything it depends on stays the
 // same: the process (id and start time), its short name, its user and its
 // program (code addresses, which an exec changes). So a sample costs one
-// small read and one status call per process. Callable from any thread.
+// small read and, but for kernel threads, one stat of the process folder per
+// process. Callable from any thread.
 class SystemProcessCPUProvider final : public ProcessCPUReadingProviding {
 public:
     SystemProcessCPUProvider(std::shared_ptr<const ProcessTable> table,

@@ -208,7 +208,7 @@ std::optional<ProcessTaskInformation> ProcfsProcessTable::taskInformation(std::i
         return std::nullopt;
     }
     const bool kernelThread = (fields->flags & kernelThreadFlag) != 0;
-    // Kernel threads always run as root; the folder says so, so its status call is spared.
+    // Kernel threads always run as root (their folder says so): no call needed.
     const auto user =
         kernelThread && isProcfs_ ? std::optional<std::uint32_t>(0) : effectiveUserIdentifier(processIdentifier);
     if (!user) {
