@@ -31,9 +31,9 @@ struct ApplicationBundleInfo {
 // read at every sample; what is derived and costly (full name, executable,
 // application) is kept for as long as everything it depends on stays the
 // same: the process (id and start time), its short name, its user and its
-// program (code addresses, which an exec changes). So a sample costs one
-// small read and, but for kernel threads, one stat of the process folder per
-// process. Callable from any thread.
+// program (code addresses, which an exec changes). So a sample costs, per
+// process, one small read and (kernel threads aside) one stat of its folder.
+// Callable from any thread.
 class SystemProcessCPUProvider final : public ProcessCPUReadingProviding {
 public:
     SystemProcessCPUProvider(std::shared_ptr<const ProcessTable> table,
