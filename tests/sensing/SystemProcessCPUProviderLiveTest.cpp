@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -209,6 +210,9 @@ TEST(SystemProcessCPUProviderOnThisMachine, FollowsAWrapperScriptIntoTheProgramI
         ::posix_spawn(&child.processIdentifier, scriptPath.c_str(), &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[0]);
+    if (spawned == EACCES || spawned == EPERM) {
+        GTEST_SKIP() << "the temporary folder does not allow running programs";
+    }
     ASSERT_EQ(spawned, 0);
     const pid_t processIdentifier = child.processIdentifier;
 
