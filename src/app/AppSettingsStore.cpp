@@ -140,7 +140,9 @@ void AppSettingsStore::migrate(std::int64_t storedVersion) {
         // Notifications must be turned on again by the user.
         changes.push_back({std::string(DefaultsKey::notificationsEnabled), stored(false)});
     }
-    changes.push_back({std::string(DefaultsKey::showProcessOffenders), stored(true)});
+    if (storedVersion <= lastVersionToMigrate) {
+        changes.push_back({std::string(DefaultsKey::showProcessOffenders), stored(true)});
+    }
     defaults_.apply(changes);
 }
 

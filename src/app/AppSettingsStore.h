@@ -54,8 +54,11 @@ public:
     // Normalises and writes all twelve keys in one update.
     void save(const AppSettings& settings);
 
-private:
+    // Upgrades what a version `storedVersion` wrote; `load` calls it for
+    // version 11 or less, and it changes nothing a later version keeps.
     void migrate(std::int64_t storedVersion);
+
+private:
     void removeRetiredKeys();
     void registerDefaults();
 

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/UnicodeText.h"
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/linux/PropertyListUserDefaults.h"
-#include "base/UnicodeText.h"
 
 namespace torrivane {
 
@@ -151,12 +151,18 @@ void DiagnosticLogService::configure(bool enabled) {
         clearLocked();
         return;
     }
-    // The file is outside input: read no more than a buffer can hold, and
-    // start over from nothing when it does not decode as a whole.
-    const auto bytes = AtomicFile::read(bufferFile(), maximumBufferBytes);
+    // The file is outside input, read within a bound: a file somewhat over
+    // the cap (written by another build) is trimmed to its newest events by
+    // the persist below; one far beyond it is moved aside, never lost unseen.
+    // A file that does not decode as a whole starts the buffer over.
+    const auto bytes = AtomicFile::read(bufferFile(), maximumStoredBufferBytes);
     std::optional<std::vector<DiagnosticLogEvent>> loaded;
     if (bytes) {
         loaded = decodedBuffer(*bytes);
+    } else if (std::error_code error; std::filesystem::is_regular_file(bufferFile(), error) &&
+                                      std::filesystem::file_size(bufferFile(), error) > maximumStoredBufferBytes &&
+                                      !error) {
+        AtomicFile::moveAside(bufferFile());
     }
     events_ = loaded ? std::move(*loaded) : std::vector<DiagnosticLogEvent>{};
     persistLocked();

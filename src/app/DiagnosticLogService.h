@@ -22,6 +22,9 @@ namespace torrivane {
 class DiagnosticLogService {
 public:
     static constexpr std::size_t maximumBufferBytes = 5'242'880;
+    // A stored file up to this size is read and trimmed to the cap; a larger
+    // one is set aside.
+    static constexpr std::size_t maximumStoredBufferBytes = 4 * maximumBufferBytes;
     static constexpr double retentionInterval = 604'800; // 7 days
     static constexpr std::size_t maximumMessageCharacters = 420;
     static constexpr std::size_t maximumMetadataValueCharacters = 160;

@@ -37,7 +37,8 @@ constexpr std::uint64_t scaledTime(std::uint64_t value, std::uint64_t numerator,
     return __builtin_add_overflow(whole, part / denominator, &result) ? largest : result;
 }
 
-// One process as the table sees it at one moment: what may change while it runs.
+// One process as the table sees it at one moment: what may change while it
+// runs, including what tells that it changed its user or runs another program.
 struct ProcessTaskInformation {
     // Set on processes of the system itself (kernel threads).
     static constexpr std::uint32_t systemProcessFlag = 1;
@@ -52,17 +53,15 @@ struct ProcessTaskInformation {
     // Start time since 1970; seconds 0 when it is not known.
     std::uint64_t startSeconds = 0;
     std::uint32_t startMicroseconds = 0;
+    // The effective user now (a process may change it while it runs).
+    std::uint32_t userIdentifier = 0;
+    // Where the program's code lies; both change when the process runs
+    // another program (exec). 0 when unknown, and constant where the table
+    // may not look.
+    std::uint64_t codeStart = 0;
+    std::uint64_t codeEnd = 0;
 
     bool operator==(const ProcessTaskInformation&) const = default;
-};
-
-// What stays the same while a process runs one program: read once per process.
-struct ProcessIdentity {
-    std::uint32_t userIdentifier = 0;
-    // The full name where the short command name was cut; empty otherwise. Raw bytes.
-    std::string name;
-
-    bool operator==(const ProcessIdentity&) const = default;
 };
 
 // The machine's process list with each process's task information: what the
@@ -78,10 +77,12 @@ public:
     // Cheap enough to call for every process at every sample.
     virtual std::optional<ProcessTaskInformation> taskInformation(std::int32_t processIdentifier) const = 0;
 
-    // Costlier; callers keep it for the life of the process. `task` is the
-    // process's task information just read.
-    virtual std::optional<ProcessIdentity> identity(std::int32_t processIdentifier,
-                                                    const ProcessTaskInformation& task) const = 0;
+    // The full name where the short command name was cut; empty otherwise.
+    // Raw bytes. Costlier: callers keep it while the process runs one
+    // program. `task` is the task information just read, `executablePath`
+    // what `executablePath` gave for the process.
+    virtual std::string fullName(std::int32_t processIdentifier, const ProcessTaskInformation& task,
+                                 const std::optional<std::string>& executablePath) const = 0;
 
     // The executable's path as raw bytes; nothing for kernel threads and
     // processes that may not be inspected.

@@ -6,7 +6,7 @@ SystemContextEngine::SystemContextEngine(std::shared_ptr<DisplayContextProviding
                                          std::shared_ptr<PowerContextProviding> powerProvider,
                                          ThermalLevel minimumLevel, double minimumDuration)
     : displayProvider_(std::move(displayProvider)), powerProvider_(std::move(powerProvider)),
-      pressureTracker_(SustainedThermalPressureConfiguration(minimumLevel, minimumDuration)) {}
+      pressureTracker_(SustainedThermalPressureConfiguration::memberwise(minimumLevel, minimumDuration)) {}
 
 SystemContextSnapshot SystemContextEngine::snapshot(const std::optional<ThermalScore>& score, Date now) {
     const std::lock_guard lock(mutex_);

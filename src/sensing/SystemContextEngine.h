@@ -17,8 +17,8 @@ namespace torrivane {
 // is the tracker's start. Calls are serialised inside; any thread may call.
 class SystemContextEngine {
 public:
-    // The tracker's configuration is made from `minimumLevel` and
-    // `minimumDuration` (the application passes serious and 120 seconds).
+    // The tracker gets exactly `minimumLevel` and `minimumDuration`, with no
+    // clamp (the application passes serious and 120 seconds).
     SystemContextEngine(std::shared_ptr<DisplayContextProviding> displayProvider,
                         std::shared_ptr<PowerContextProviding> powerProvider, ThermalLevel minimumLevel,
                         double minimumDuration);

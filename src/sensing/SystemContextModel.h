@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Date.h"
 #include "base/RawValue.h"
+#include "platform/Date.h"
 #include "sensing/ThermalModel.h"
 
 namespace torrivane {
@@ -189,6 +189,14 @@ public:
     // The minimum duration is raised to at least 1 second (NaN becomes 1).
     constexpr SustainedThermalPressureConfiguration(ThermalLevel minimumLevel, double minimumDuration)
         : minimumLevel_(minimumLevel), minimumDuration_(minimumDuration >= 1.0 ? minimumDuration : 1.0) {}
+
+    // Exactly these values, with no clamp: what the context engine hands its tracker.
+    static constexpr SustainedThermalPressureConfiguration memberwise(ThermalLevel minimumLevel,
+                                                                      double minimumDuration) {
+        SustainedThermalPressureConfiguration configuration(minimumLevel, 1.0);
+        configuration.minimumDuration_ = minimumDuration;
+        return configuration;
+    }
 
     // Serious for 120 seconds: what the application uses.
     static const SustainedThermalPressureConfiguration defaultValue;

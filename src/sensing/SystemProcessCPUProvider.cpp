@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include "base/UnicodeText.h"
 
@@ -19,6 +20,25 @@ bool isControlOrFormat(std::int32_t character) {
 // Control and format characters removed at both ends.
 std::string trimmedControls(const std::string& text) {
     return std::string(trimmingCodePoints(text, isControlOrFormat));
+}
+
+// Valid UTF-8 text with each control character (C0, DEL, C1) replaced with a space.
+std::string controlsAsSpaces(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    std::int32_t offset = 0;
+    const auto length = static_cast<std::int32_t>(text.size());
+    while (offset < length) {
+        const std::int32_t start = offset;
+        UChar32 character = 0;
+        U8_NEXT(text.data(), offset, length, character);
+        if (u_charType(character) == U_CONTROL_CHAR) {
+            result.push_back(' ');
+        } else {
+            result.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+        }
+    }
+    return result;
 }
 
 std::optional<std::string> validText(const std::optional<std::string>& text) {
@@ -77,8 +97,7 @@ std::optional<ProcessCPUReading> SystemProcessCPUProvider::readingLocked(std::in
         return std::nullopt; // ended, or may not be inspected
     }
     auto found = known_.find(processIdentifier);
-    if (found == known_.end() || found->second.startSeconds != task->startSeconds ||
-        found->second.startMicroseconds != task->startMicroseconds || found->second.shortName != task->shortName) {
+    if (found == known_.end() || !found->second.describes(*task)) {
         auto known = readKnownProcess(processIdentifier, *task);
         if (!known) {
             if (found != known_.end()) {
@@ -94,14 +113,14 @@ std::optional<ProcessCPUReading> SystemProcessCPUProvider::readingLocked(std::in
     ProcessCPUReading reading;
     reading.processIdentifier = processIdentifier;
     reading.parentProcessIdentifier = task->parentProcessIdentifier;
-    reading.userIdentifier = known.userIdentifier;
+    reading.userIdentifier = task->userIdentifier;
     reading.name = known.name;
     reading.executablePath = known.executablePath;
     reading.appBundlePath = known.application.path;
     reading.appBundleIdentifier = known.application.identifier;
     reading.appDisplayName = known.application.displayName;
     reading.isSystemProcess =
-        (task->flags & ProcessTaskInformation::systemProcessFlag) != 0 || known.userIdentifier == 0;
+        (task->flags & ProcessTaskInformation::systemProcessFlag) != 0 || task->userIdentifier == 0;
     reading.cumulativeCPUTimeNanoseconds =
         cpuTimeNanoseconds(task->totalUserTime, task->totalSystemTime, machTimebase());
     reading.startedAt = startDate(task->startSeconds, task->startMicroseconds);
@@ -109,14 +128,18 @@ std::optional<ProcessCPUReading> SystemProcessCPUProvider::readingLocked(std::in
     return reading;
 }
 
+bool SystemProcessCPUProvider::KnownProcess::describes(const ProcessTaskInformation& task) const {
+    return startSeconds == task.startSeconds && startMicroseconds == task.startMicroseconds &&
+           shortName == task.shortName && userIdentifier == task.userIdentifier && codeStart == task.codeStart &&
+           codeEnd == task.codeEnd;
+}
+
 std::optional<SystemProcessCPUProvider::KnownProcess>
 SystemProcessCPUProvider::readKnownProcess(std::int32_t processIdentifier, const ProcessTaskInformation& task) const {
-    const auto identity = table_->identity(processIdentifier, task);
-    if (!identity) {
-        return std::nullopt;
-    }
     KnownProcess known;
-    known.name = processName(identity->name);
+    // The link is read once and serves the full name as well.
+    const auto rawExecutablePath = table_->executablePath(processIdentifier);
+    known.name = processName(table_->fullName(processIdentifier, task, rawExecutablePath));
     if (known.name.empty()) {
         known.name = processName(task.shortName);
     }
@@ -126,8 +149,10 @@ SystemProcessCPUProvider::readKnownProcess(std::int32_t processIdentifier, const
     known.startSeconds = task.startSeconds;
     known.startMicroseconds = task.startMicroseconds;
     known.shortName = task.shortName;
-    known.userIdentifier = identity->userIdentifier;
-    known.executablePath = executablePath(processIdentifier);
+    known.userIdentifier = task.userIdentifier;
+    known.codeStart = task.codeStart;
+    known.codeEnd = task.codeEnd;
+    known.executablePath = validText(rawExecutablePath);
     known.application = applicationInfo(processIdentifier, known.executablePath);
     return known;
 }
@@ -242,14 +267,13 @@ SystemProcessCPUProvider::applicationInfo(std::int32_t processIdentifier,
 }
 
 std::string SystemProcessCPUProvider::processName(std::string_view rawName) {
-    return trimmedControls(validUTF8(rawName));
+    // Inside the name, a line break or tab would break a one-line row.
+    return controlsAsSpaces(trimmedControls(validUTF8(rawName)));
 }
 
 std::optional<std::string> SystemProcessCPUProvider::desktopDisplayName(std::string_view name) {
-    std::string text = validUTF8(name);
     // Line breaks and tabs inside would break a one-line row.
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }, ' ');
+    std::string text = controlsAsSpaces(validUTF8(name));
     text = characterPrefix(trimmedControls(text), maximumDesktopNameCharacters);
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) {

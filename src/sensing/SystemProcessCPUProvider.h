@@ -27,10 +27,13 @@ struct ApplicationBundleInfo {
 };
 
 // Reads every process of the machine with its cumulative CPU time, identity
-// and application, for the consumer engine. What cannot change while a
-// process runs one program (owner, full name, executable, application) is
-// read once per process (its id, start time and short name) and reused, so a
-// sample costs one small read per process. Callable from any thread.
+// and application, for the consumer engine. The user and the CPU time are
+// read at every sample; what is derived and costly (full name, executable,
+// application) is kept for as long as everything it depends on stays the
+// same: the process (id and start time), its short name, its user and its
+// program (code addresses, which an exec changes). So a sample costs, per
+// process, one small read and (kernel threads aside) one stat of its folder.
+// Callable from any thread.
 class SystemProcessCPUProvider final : public ProcessCPUReadingProviding {
 public:
     SystemProcessCPUProvider(std::shared_ptr<const ProcessTable> table,
@@ -63,7 +66,8 @@ public:
     // Redundant separators, "." and ".." removed.
     static std::string standardizedPath(std::string_view path);
     // Decoded as UTF-8 with invalid sequences replaced, control and format
-    // characters trimmed at both ends.
+    // characters trimmed at both ends and control characters inside replaced
+    // with a space, so the name stays on one line.
     static std::string processName(std::string_view rawName);
     // user + system time scaled by the timebase (multiplication first, no
     // overflow); as it is when the denominator is 0.
@@ -77,16 +81,22 @@ public:
     static std::optional<std::string> desktopDisplayName(std::string_view name);
 
 private:
-    // What stays the same while a process runs one program.
+    // What is derived for a process, with what it was derived from.
     struct KnownProcess {
         std::uint64_t startSeconds = 0;
         std::uint32_t startMicroseconds = 0;
         std::string shortName;
         std::uint32_t userIdentifier = 0;
+        std::uint64_t codeStart = 0;
+        std::uint64_t codeEnd = 0;
+
         std::string name;
         std::optional<std::string> executablePath;
         ApplicationBundleInfo application;
         std::uint64_t lastSweep = 0;
+
+        // Whether it was derived for this task information.
+        bool describes(const ProcessTaskInformation& task) const;
     };
 
     std::optional<ProcessCPUReading> readingLocked(std::int32_t processIdentifier, Date measuredAt);

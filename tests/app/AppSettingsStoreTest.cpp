@@ -7,6 +7,7 @@
 #include "app/AppSettingsStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/linux/PropertyListUserDefaults.h"
+#include "support/InMemoryUserDefaults.h"
 #include "support/PlistlibReader.h"
 #include "support/TemporaryDirectory.h"
 
@@ -111,6 +112,27 @@ TEST_F(AppSettingsStoreTest, MigratesFromOlderVersionsOnly) {
             EXPECT_EQ(defaults->object(retired), std::nullopt) << retired;
         }
         EXPECT_EQ(fileContents().find("keyboard"), std::string::npos);
+    }
+}
+
+TEST_F(AppSettingsStoreTest, MigrationWritesEachFlagOnlyForTheVersionsItConcerns) {
+    struct Case {
+        std::int64_t version;
+        bool notifications;
+        bool consumers;
+    };
+    // Stored: notifications on, consumers off.
+    for (const auto& testCase : {Case{0, false, true}, Case{10, false, true}, Case{11, true, true},
+                                 Case{12, true, false}, Case{13, true, false}}) {
+        SCOPED_TRACE(testCase.version);
+        testing::InMemoryUserDefaults store;
+        store.apply({{std::string(Key::notificationsEnabled), Value(true)},
+                     {std::string(Key::showProcessOffenders), Value(false)},
+                     {std::string(LegacyKey::effectsIntensity), Value(0.8)}});
+        AppSettingsStore(store).migrate(testCase.version);
+        EXPECT_EQ(store.object(Key::notificationsEnabled), Value(testCase.notifications));
+        EXPECT_EQ(store.object(Key::showProcessOffenders), Value(testCase.consumers));
+        EXPECT_EQ(store.object(LegacyKey::effectsIntensity), std::nullopt);
     }
 }
 

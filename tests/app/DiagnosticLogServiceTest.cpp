@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/RecordingSystemLog.h"
-#include "platform/linux/PropertyListUserDefaults.h"
 #include "base/UnicodeText.h"
+#include "platform/linux/PropertyListUserDefaults.h"
+#include "support/RecordingSystemLog.h"
 #include "support/TemporaryDirectory.h"
 
 namespace torrivane {
@@ -279,6 +279,45 @@ TEST_F(DiagnosticLogServiceTest, SizeCapDropsTheOldestEventsUntilTheBufferFits) 
     std::vector<DiagnosticLogEvent> oneMore(events);
     oneMore.insert(oneMore.begin(), stored[dropped - 1]);
     EXPECT_GT(DiagnosticLogService::encodedBuffer(oneMore).size(), DiagnosticLogService::maximumBufferBytes);
+}
+
+TEST_F(DiagnosticLogServiceTest, ABufferFileJustOverTheCapKeepsItsNewestEvents) {
+    // What another build, or a cap that was larger, may have left behind.
+    std::vector<DiagnosticLogEvent> stored;
+    std::size_t bytes = 2;
+    for (int index = 0; bytes < DiagnosticLogService::maximumBufferBytes + 100'000; ++index) {
+        stored.push_back({QUuid::createUuid(),
+                          dateFromSecondsSince1970(start - 50'000 + index),
+                          DiagnosticLogLevel::info,
+                          DiagnosticLogCategory::thermal,
+                          std::to_string(index) + repeated("m", 400),
+                          {}});
+        bytes += DiagnosticLogService::encodedBuffer({stored.back()}).size(); // with its separator
+    }
+    directory.write("Torrivane/diagnostic-events.json", DiagnosticLogService::encodedBuffer(stored));
+    ASSERT_GT(fileContents(bufferPath()).size(), DiagnosticLogService::maximumBufferBytes);
+
+    auto service = makeService();
+    service->configure(true);
+    const auto events = service->events();
+    ASSERT_GT(events.size(), stored.size() / 2) << "the stored events were lost";
+    const std::size_t kept = events.size() - 1;
+    EXPECT_LT(kept, stored.size()) << "the oldest are trimmed";
+    EXPECT_TRUE(std::equal(events.begin(), events.end() - 1, stored.end() - static_cast<std::ptrdiff_t>(kept)))
+        << "the newest are kept in their order";
+    EXPECT_EQ(events.back().message, "Diagnostic logs enabled");
+    EXPECT_LE(fileContents(bufferPath()).size(), DiagnosticLogService::maximumBufferBytes);
+    EXPECT_FALSE(std::filesystem::exists(bufferPath().string() + ".corrupt"));
+}
+
+TEST_F(DiagnosticLogServiceTest, ABufferFileFarBeyondTheCapIsSetAsideNotDropped) {
+    const std::string huge = "[" + std::string(4 * DiagnosticLogService::maximumBufferBytes, ' ') + "]";
+    directory.write("Torrivane/diagnostic-events.json", huge);
+    auto service = makeService();
+    service->configure(true);
+    EXPECT_THAT(messages(service->events()), ElementsAre("Diagnostic logs enabled"));
+    EXPECT_THAT(messages(storedEvents()), ElementsAre("Diagnostic logs enabled"));
+    EXPECT_EQ(fileContents(bufferPath().string() + ".corrupt"), huge) << "kept where the user can find it";
 }
 
 TEST_F(DiagnosticLogServiceTest, BufferThatDoesNotDecodeLoadsAsEmpty) {

@@ -3,10 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <unistd.h>
 
+#include <QCoroDBus>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QObject>
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -36,21 +39,27 @@ public:
         int expireTimeout = 0;
     };
 
-    explicit FakeNotificationServer(QStringList serverCapabilities, bool silent = false)
-        : capabilities_(std::move(serverCapabilities)), silent_(silent),
+    // With a `wellKnownName`, the server also owns that name, as a desktop's
+    // server owns org.freedesktop.Notifications, until it goes away.
+    explicit FakeNotificationServer(QStringList serverCapabilities, bool silent = false, QString wellKnownName = {})
+        : capabilities_(std::move(serverCapabilities)), silent_(silent), wellKnownName_(std::move(wellKnownName)),
           connectionName_(QStringLiteral("torrivane-fake-notifications-%1").arg(++connections)),
           connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)) {
         registered_ =
-            connection_.registerObject(DBusNotificationCenter::objectPath, this, QDBusConnection::ExportAllSlots);
+            connection_.registerObject(DBusNotificationCenter::objectPath, this, QDBusConnection::ExportAllSlots) &&
+            (wellKnownName_.isEmpty() || connection_.registerService(wellKnownName_));
     }
 
     ~FakeNotificationServer() override {
+        if (!wellKnownName_.isEmpty()) {
+            connection_.unregisterService(wellKnownName_);
+        }
         connection_.unregisterObject(DBusNotificationCenter::objectPath);
         QDBusConnection::disconnectFromBus(connectionName_);
     }
 
     bool isRegistered() const { return connection_.isConnected() && registered_; }
-    QString serviceName() const { return connection_.baseService(); }
+    QString serviceName() const { return wellKnownName_.isEmpty() ? connection_.baseService() : wellKnownName_; }
 
     std::vector<Call> calls;
     int capabilityRequests = 0;
@@ -80,6 +89,7 @@ private:
     static inline std::atomic<int> connections{0};
     QStringList capabilities_;
     bool silent_;
+    QString wellKnownName_;
     QString connectionName_;
     QDBusConnection connection_;
     bool registered_ = false;
@@ -136,6 +146,36 @@ TEST_F(SystemNotificationDBusTest, SameIdentifierReplacesTheEarlierNotification)
     EXPECT_EQ(server.calls[1].replacesId, 41u) << "the first notification's id, same kind and second";
     EXPECT_EQ(server.calls[2].replacesId, 0u) << "the next second is a new notification";
     EXPECT_EQ(server.calls[3].replacesId, 0u) << "another kind is a new notification";
+}
+
+TEST_F(SystemNotificationDBusTest, AReplacedServerNeverGetsAnIdItDidNotGive) {
+    const QString name = QStringLiteral("app.torrivane.test.Notifications.p%1").arg(::getpid());
+    DBusNotificationCenter center(QDBusConnection::sessionBus(), name);
+    const ThermalAlert critical = alert(ThermalAlertKind::critical, 1'714'560'000.1);
+    {
+        FakeNotificationServer first({"body"}, false, name);
+        ASSERT_TRUE(first.isRegistered());
+        EXPECT_EQ(post(center, critical), SystemNotificationState::authorized);
+        ASSERT_EQ(first.calls.size(), 1u);
+    }
+
+    // The desktop's server restarted: its ids start again, and another
+    // program's notification now holds the id the first server gave us.
+    FakeNotificationServer second({"body"}, false, name);
+    ASSERT_TRUE(second.isRegistered());
+    QDBusMessage other = QDBusMessage::createMethodCall(name, DBusNotificationCenter::objectPath,
+                                                        DBusNotificationCenter::interfaceName, "Notify");
+    other << QString("Other") << uint{0} << QString() << QString("Mail") << QString("New mail") << QStringList()
+          << QVariantMap() << qint32{-1};
+    const QDBusMessage otherReply = QCoro::waitFor(
+        [&]() -> QCoro::Task<QDBusMessage> { co_return co_await QDBusConnection::sessionBus().asyncCall(other); }());
+    ASSERT_EQ(otherReply.arguments().value(0).toUInt(), 41u);
+
+    EXPECT_EQ(post(center, critical), SystemNotificationState::authorized);
+    EXPECT_EQ(post(center, critical), SystemNotificationState::authorized);
+    ASSERT_EQ(second.calls.size(), 3u);
+    EXPECT_EQ(second.calls[1].replacesId, 0u) << "41 is the other program's notification now";
+    EXPECT_EQ(second.calls[2].replacesId, 42u) << "the new server's own id still replaces";
 }
 
 TEST_F(SystemNotificationDBusTest, NamesFromOtherProgramsAreEscapedWhereTheServerRendersMarkup) {

@@ -171,6 +171,37 @@ TEST(DesktopEntryIndex, IndexesAgainOnlyWhenAFolderChanges) {
     EXPECT_EQ(index.applicationStarting("/opt/tool")->identifier, "sub-other");
 }
 
+TEST(DesktopEntryIndex, VisitsEachFolderOnceAndBoundsTheEntries) {
+    testing::TemporaryDirectory tree;
+    tree.write("opt/tool", "");
+    tree.write("share/applications/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=/opt/tool\n");
+    tree.write("share/applications/kde/editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\n");
+    // Links back to the folder itself (and to a sibling) would make the
+    // scan's cost grow with the number of links to the power of the depth.
+    for (const char* link : {"again", "loop", "self"}) {
+        std::filesystem::create_directory_symlink(".", tree.path() / "share/applications" / link);
+    }
+    std::filesystem::create_directory_symlink("../applications/kde", tree.path() / "share/applications/kde-too");
+    std::filesystem::create_directory_symlink("..", tree.path() / "share/applications/kde/up");
+    DesktopEntryIndex index(tree.path(), {"/share", "/share"}, {}, std::chrono::seconds(0));
+    EXPECT_EQ(index.application("tool")->displayName, "Tool");
+    EXPECT_EQ(index.application("kde-editor")->displayName, "Editor");
+    for (const char* seenAgain : {"again-tool", "loop-self-tool", "self-kde-editor", "kde-too-editor", "kde-up-tool"}) {
+        EXPECT_EQ(index.application(seenAgain), std::nullopt) << seenAgain << ": a folder scanned twice";
+    }
+
+    testing::TemporaryDirectory crowded;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        crowded.write(std::string("share/applications/") + name + ".desktop", "[Desktop Entry]\nType=Application\n");
+    }
+    DesktopEntryIndex bounded(crowded.path(), {"/share"}, {}, std::chrono::seconds(0), 3);
+    int indexed = 0;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        indexed += bounded.application(name) ? 1 : 0;
+    }
+    EXPECT_EQ(indexed, 3) << "the folder's first three entries, in the order it lists them";
+}
+
 TEST(LinuxApplicationDirectory, SkipsPipesWhereBundleAndEntryFilesShouldBe) {
     testing::TemporaryDirectory tree;
     tree.write("opt/tool", "");

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -24,6 +29,16 @@ TEST(ProcfsProcessTable, ParsesStatLinesWhoseNamesHoldParenthesesBlanksAndLineBr
     EXPECT_EQ(plain->userTicks, 150u);
     EXPECT_EQ(plain->systemTicks, 50u);
     EXPECT_EQ(plain->startTicks, 12345u);
+    EXPECT_EQ(plain->codeStart, 0u) << "a line that stops before the code addresses";
+
+    // The kernel's full line: the code addresses are fields 26 and 27.
+    const auto full = ProcfsProcessTable::parseStat(
+        "42 (bash) S 7 42 42" + tail.substr(0, tail.size() - 1) +
+        " 18446744073709551615 94558021500928 94558022400000 140722335577488 0 0 0 65536 3670020 1266777851 0 0 0 "
+        "17 2 0 0 0 0 0\n");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->codeStart, 94558021500928u);
+    EXPECT_EQ(full->codeEnd, 94558022400000u);
 
     // A name that imitates the fields after it: only the last ")" ends it.
     const std::string trickyLine = "43 (a) S 1 2 (x\ny) ) S 9 43 43" + tail;
@@ -49,6 +64,7 @@ TEST(ProcfsProcessTable, RejectsMalformedStatLines) {
                          "99999999999999999999999 50 0 0 20 0 1 0 12345\n"),
              std::string("45 (bash) S 1 45 45 0 -1 0x10 10 0 0 0 1 1 0 0 20 0 1 0 5\n"),
              std::string(")45 ( S 1") + tail,
+             std::string("45 (bash) S 1 45 45 0 -1 0 10 0 0 0 1 1 0 0 20 0 1 0 5 1 1 1 0x400000 1\n"),
          }) {
         EXPECT_FALSE(ProcfsProcessTable::parseStat(line)) << line;
     }
@@ -116,20 +132,26 @@ TEST(ProcfsProcessTable, ReadsTaskInformationFromStat) {
     EXPECT_FALSE(table.taskInformation(-5));
 }
 
-TEST(ProcfsProcessTable, ReadsIdentityAndExecutableOncePerProcess) {
+TEST(ProcfsProcessTable, ReadsTheUserWithTheTaskAndTheFullNameOnDemand) {
     const ProcfsProcessTable table(fixture, 100);
-    auto identityOf = [&table](std::int32_t processIdentifier) {
+    auto userOf = [&table](std::int32_t processIdentifier) {
         const auto task = table.taskInformation(processIdentifier);
-        return task ? table.identity(processIdentifier, *task) : std::nullopt;
+        return task ? std::optional(task->userIdentifier) : std::nullopt;
     };
-    EXPECT_EQ(identityOf(1), (ProcessIdentity{0, ""}));
-    EXPECT_EQ(identityOf(1000), (ProcessIdentity{1000, ""}));
-    EXPECT_EQ(identityOf(1001), (ProcessIdentity{1000, "thermal-monitor-daemon"}));
-    EXPECT_EQ(identityOf(1014), (ProcessIdentity{1000, "python-worker-pool"}));
+    EXPECT_EQ(userOf(1), 0u);
+    EXPECT_EQ(userOf(1000), 1000u);
     // Without `status`, the owner of the process folder.
     struct stat folder {};
     ASSERT_EQ(::stat((fixture / "proc" / "1012").c_str(), &folder), 0);
-    EXPECT_EQ(identityOf(1012), (ProcessIdentity{folder.st_uid, ""}));
+    EXPECT_EQ(userOf(1012), folder.st_uid);
+
+    auto fullNameOf = [&table](std::int32_t processIdentifier) {
+        return table.fullName(processIdentifier, *table.taskInformation(processIdentifier),
+                              table.executablePath(processIdentifier));
+    };
+    EXPECT_EQ(fullNameOf(1000), "");
+    EXPECT_EQ(fullNameOf(1001), "thermal-monitor-daemon");
+    EXPECT_EQ(fullNameOf(1014), "python-worker-pool");
 
     EXPECT_EQ(table.executablePath(1000), "/usr/bin/weird");
     EXPECT_EQ(table.executablePath(1013), "/usr/bin/old-tool");
@@ -154,8 +176,38 @@ TEST(ProcfsProcessTable, SkipsWhatCannotBeRead) {
     const auto started = table.taskInformation(9);
     ASSERT_TRUE(started);
     EXPECT_EQ(started->startSeconds, 100u);
-    // A process that ended before its identity was read gives nothing.
-    EXPECT_FALSE(table.identity(10, *started));
+    // A process that ended before its name was read has only its short one.
+    EXPECT_EQ(table.fullName(10, *started, std::nullopt), "");
+}
+
+TEST(ProcfsProcessTable, NamedPipesInATreeNeverBlockTheReader) {
+    testing::TemporaryDirectory tree;
+    std::filesystem::create_directories(tree.path() / "proc/9");
+    tree.write("proc/10/stat", "10 (ok) S 1 10 10 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 0 0 0\n");
+    tree.write("proc/10/status", "Uid:\t5\t5\t5\t5\n");
+    const std::array<const char*, 2> pipes{"proc/stat", "proc/9/stat"};
+    for (const char* pipe : pipes) {
+        ASSERT_EQ(::mkfifo((tree.path() / pipe).c_str(), 0600), 0) << pipe;
+    }
+    // Run off this thread, so a reader that waits for a writer shows as a
+    // failure, released by opening the pipes, rather than as a hung test.
+    auto sweep = std::async(std::launch::async, [&tree] {
+        const ProcfsProcessTable table(tree.path(), 100);
+        std::vector<bool> read;
+        for (const std::int32_t processIdentifier : table.processIdentifiers()) {
+            read.push_back(table.taskInformation(processIdentifier).has_value());
+        }
+        return read;
+    });
+    if (sweep.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the reader waits on a named pipe";
+        while (sweep.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            for (const char* pipe : pipes) {
+                ::close(::open((tree.path() / pipe).c_str(), O_RDWR | O_NONBLOCK));
+            }
+        }
+    }
+    EXPECT_EQ(sweep.get(), (std::vector<bool>{false, true})) << "process 9's stat is a pipe";
 }
 
 TEST(ProcStatHostCPUStatistics, SumsTheFirstCPULine) {

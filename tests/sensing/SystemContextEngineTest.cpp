@@ -89,6 +89,14 @@ TEST_F(SystemContextEngineTest, SustainedAfterTheMinimumAndRestartedByACycleWith
               SustainedThermalPressureSnapshot(false, 0, ThermalLevel::critical, ThermalLevel::serious));
 }
 
+TEST_F(SystemContextEngineTest, GivesTheTrackerExactlyTheMinimumDurationItWasGiven) {
+    // Only the configuration's own initialiser raises a minimum below 1 s.
+    SystemContextEngine quick(displays, power, ThermalLevel::serious, 0.25);
+    quick.snapshot(scoreAt(ThermalLevel::serious), dateFromSecondsSince1970(10));
+    EXPECT_EQ(quick.snapshot(scoreAt(ThermalLevel::serious), dateFromSecondsSince1970(10.5)).sustainedPressure,
+              SustainedThermalPressureSnapshot(true, 0.5, ThermalLevel::serious, ThermalLevel::serious));
+}
+
 TEST_F(SystemContextEngineTest, ResetForgetsTheStretch) {
     engine.snapshot(scoreAt(ThermalLevel::critical), dateFromSecondsSince1970(0));
     engine.reset();

@@ -1,15 +1,25 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "platform/linux/LinuxApplicationDirectory.h"
 #include "platform/linux/ProcfsProcessTable.h"
 #include "sensing/SystemProcessCPUProvider.h"
+#include "support/TemporaryDirectory.h"
 
 namespace torrivane {
 namespace {
@@ -127,6 +137,116 @@ TEST(SystemProcessCPUProviderOnThisMachine, AgreesWithPs) {
         EXPECT_GT(static_cast<double>(task->startSeconds) + 2.0, secondsSince1970(started))
             << "missed process " << processIdentifier << " (" << process.command << ")";
     }
+}
+
+// A child process that the test started, killed and reaped whatever happens.
+struct Child {
+    pid_t processIdentifier = -1;
+    int input = -1; // the write end of the child's standard input
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (input >= 0) {
+            ::close(input);
+        }
+        if (processIdentifier > 0) {
+            ::kill(processIdentifier, SIGKILL);
+            ::waitpid(processIdentifier, nullptr, 0);
+        }
+    }
+};
+
+// Checks `condition` up to 5000 times, a millisecond apart.
+template <typename Condition> bool eventually(Condition condition) {
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+std::string procText(pid_t processIdentifier, const char* file) {
+    std::ifstream stream("/proc/" + std::to_string(processIdentifier) + "/" + file);
+    std::string text;
+    std::getline(stream, text);
+    return text;
+}
+
+std::string executableLink(pid_t processIdentifier) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(processIdentifier) + "/exe", error);
+    return error ? std::string() : target.string();
+}
+
+// A wrapper script that ends in `exec` of a program with its own name (as
+// many browsers are started): the sampler must follow it to the program.
+TEST(SystemProcessCPUProviderOnThisMachine, FollowsAWrapperScriptIntoTheProgramItRuns) {
+    if (!std::filesystem::exists("/proc/self/stat") || !std::filesystem::exists("/bin/sh") ||
+        !std::filesystem::exists("/bin/sleep")) {
+        GTEST_SKIP() << "needs procfs, /bin/sh and /bin/sleep";
+    }
+    testing::TemporaryDirectory folder;
+    std::filesystem::create_directories(folder.path() / "lib");
+    const auto program = folder.path() / "lib" / "tvwrapped";
+    std::filesystem::copy_file("/bin/sleep", program);
+    const auto script = folder.write("bin/tvwrapped", "#!/bin/sh\nread go\nexec \"" + program.string() + "\" 300\n");
+    for (const auto& file : {program, script}) {
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+
+    Child child;
+    std::array<int, 2> pipe{};
+    ASSERT_EQ(::pipe2(pipe.data(), O_CLOEXEC), 0);
+    child.input = pipe[1];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[0], STDIN_FILENO);
+    const std::string scriptPath = script.string();
+    char* arguments[] = {const_cast<char*>(scriptPath.c_str()), nullptr};
+    const int spawned =
+        ::posix_spawn(&child.processIdentifier, scriptPath.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[0]);
+    if (spawned == EACCES || spawned == EPERM) {
+        GTEST_SKIP() << "the temporary folder does not allow running programs";
+    }
+    ASSERT_EQ(spawned, 0);
+    const pid_t processIdentifier = child.processIdentifier;
+
+    SystemProcessCPUProvider provider(std::make_shared<ProcfsProcessTable>(),
+                                      std::make_shared<LinuxApplicationDirectory>());
+    auto readingOfChild = [&] {
+        for (auto& reading : provider.readings(currentDate())) {
+            if (reading.processIdentifier == processIdentifier) {
+                return std::optional(std::move(reading));
+            }
+        }
+        return std::optional<ProcessCPUReading>();
+    };
+
+    // The shell runs the script and waits for its input.
+    const std::string shell = std::filesystem::canonical("/bin/sh").string();
+    ASSERT_TRUE(eventually([&] {
+        return procText(processIdentifier, "comm") == "tvwrapped" && executableLink(processIdentifier) == shell;
+    })) << "the script did not start";
+    const auto before = readingOfChild();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->name, "tvwrapped");
+    EXPECT_EQ(before->executablePath, shell);
+
+    // Same process, start time and short name; another program.
+    ASSERT_EQ(::write(child.input, "go\n", 3), 3);
+    const std::string programPath = std::filesystem::canonical(program).string();
+    ASSERT_TRUE(eventually([&] { return executableLink(processIdentifier) == programPath; }))
+        << "the script did not run its program";
+    const auto after = readingOfChild();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->startedAt, before->startedAt);
+    EXPECT_EQ(after->name, "tvwrapped");
+    EXPECT_EQ(after->executablePath, programPath) << "still tied to the shell that ran the script";
 }
 
 } // namespace

@@ -65,7 +65,12 @@ TEST(SystemProcessCPUProvider, CleansNames) {
         {"\t\x01 name \x7f", " name "},
         {"\xe2\x80\x8bname\xef\xbb\xbf", "name"}, // zero-width space and byte order mark are format characters
         {"caf\xe9", "caf\xef\xbf\xbd"},
-        {"a\nb", "a\nb"},
+        // Inner control characters would break a one-line row; inner format
+        // characters (a joiner inside an emoji) belong to the name.
+        {"a\nb", "a b"},
+        {"tab\there\r\n\x1b[31mred", "tab here   [31mred"},
+        {"c1\xc2\x85next\x7f.", "c1 next ."},
+        {"\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb"},
         {"\n\r\x1b", ""},
         {"", ""},
     };
@@ -107,7 +112,7 @@ TEST(SystemProcessCPUProvider, ReadsTheFixtureProcessTable) {
     auto processes = byProcess(readings);
 
     const auto& weird = processes[1000];
-    EXPECT_EQ(weird.name, "we) ird\nname");
+    EXPECT_EQ(weird.name, "we) ird name");
     EXPECT_EQ(weird.parentProcessIdentifier, 1);
     EXPECT_EQ(weird.userIdentifier, 1000u);
     EXPECT_FALSE(weird.isSystemProcess);
@@ -155,12 +160,18 @@ TEST(SystemProcessCPUProvider, ReadsTheFixtureProcessTable) {
     EXPECT_EQ(provider.machTimebase(), (ProcessTimebase{1, 1}));
 }
 
-// A process table whose processes a test sets, counting identity reads.
+// A process table whose processes a test sets, counting the costly reads.
 class ScriptedProcessTable final : public ProcessTable {
 public:
-    std::map<std::int32_t, std::pair<ProcessTaskInformation, ProcessIdentity>> processes;
+    struct Process {
+        ProcessTaskInformation task;
+        std::string fullName;
+        std::optional<std::string> executable;
+    };
+    std::map<std::int32_t, Process> processes;
     ProcessTimebase base{1, 1};
-    mutable int identityReads = 0;
+    mutable int executableReads = 0;
+    mutable int fullNameReads = 0;
 
     std::vector<std::int32_t> processIdentifiers() const override {
         std::vector<std::int32_t> identifiers{0, -3}; // never a process
@@ -171,71 +182,97 @@ public:
     }
     std::optional<ProcessTaskInformation> taskInformation(std::int32_t processIdentifier) const override {
         const auto found = processes.find(processIdentifier);
-        return found == processes.end() ? std::nullopt : std::optional(found->second.first);
+        return found == processes.end() ? std::nullopt : std::optional(found->second.task);
     }
-    std::optional<ProcessIdentity> identity(std::int32_t processIdentifier,
-                                            const ProcessTaskInformation&) const override {
-        ++identityReads;
+    std::string fullName(std::int32_t processIdentifier, const ProcessTaskInformation&,
+                         const std::optional<std::string>& executablePath) const override {
+        ++fullNameReads;
         const auto found = processes.find(processIdentifier);
-        return found == processes.end() ? std::nullopt : std::optional(found->second.second);
+        EXPECT_EQ(executablePath, found == processes.end() ? std::nullopt : found->second.executable)
+            << "the name is derived from the path just read";
+        return found == processes.end() ? std::string() : found->second.fullName;
     }
-    std::optional<std::string> executablePath(std::int32_t) const override { return std::nullopt; }
+    std::optional<std::string> executablePath(std::int32_t processIdentifier) const override {
+        ++executableReads;
+        const auto found = processes.find(processIdentifier);
+        return found == processes.end() ? std::nullopt : found->second.executable;
+    }
     ProcessTimebase timebase() const override { return base; }
 };
 
-ProcessTaskInformation task(std::string shortName, std::uint64_t startSeconds, std::uint64_t userTime = 0) {
+ProcessTaskInformation task(std::string shortName, std::uint64_t startSeconds, std::uint64_t userTime = 0,
+                            std::uint32_t user = 501) {
     ProcessTaskInformation information;
     information.parentProcessIdentifier = 1;
     information.shortName = std::move(shortName);
     information.totalUserTime = userTime;
     information.startSeconds = startSeconds;
+    information.userIdentifier = user;
+    information.codeStart = 0x400000;
+    information.codeEnd = 0x480000;
     return information;
 }
 
 TEST(SystemProcessCPUProvider, FallsBackToTheShortNameAndSkipsProcessesWithoutAName) {
     auto table = std::make_shared<ScriptedProcessTable>();
-    table->processes[10] = {task("short", 100), ProcessIdentity{501, "\n"}};
-    table->processes[11] = {task("\x01", 100), ProcessIdentity{501, ""}};
-    table->processes[12] = {task("cut-short-name", 100), ProcessIdentity{0, "full-long-name"}};
+    table->processes[10] = {task("short", 100), "\n", std::nullopt};
+    table->processes[11] = {task("\x01", 100), "", std::nullopt};
+    table->processes[12] = {task("cut-short-name", 100, 24'000'000, 0), "full-long-name", "/usr/bin/full-long-name"};
     table->base = {125, 3};
-    table->processes[12].first.totalUserTime = 24'000'000;
     SystemProcessCPUProvider provider(table, nullptr);
     auto processes = byProcess(provider.readings(Date{}));
     EXPECT_EQ(processes.size(), 2u);
     EXPECT_EQ(processes[10].name, "short");
     EXPECT_FALSE(processes[10].isSystemProcess);
     EXPECT_EQ(processes[12].name, "full-long-name");
+    EXPECT_EQ(processes[12].executablePath, "/usr/bin/full-long-name");
     EXPECT_TRUE(processes[12].isSystemProcess) << "user 0";
     EXPECT_EQ(processes[12].cumulativeCPUTimeNanoseconds, 1'000'000'000u);
 }
 
-TEST(SystemProcessCPUProvider, ReadsIdentityOncePerProcessAndAgainForAReusedId) {
+TEST(SystemProcessCPUProvider, DerivesIdentityAgainOnlyWhenWhatDecidesItChanges) {
     auto table = std::make_shared<ScriptedProcessTable>();
-    table->processes[10] = {task("worker", 100, 5), ProcessIdentity{501, ""}};
-    table->processes[11] = {task("other", 100), ProcessIdentity{501, ""}};
+    table->processes[10] = {task("worker", 100, 5), "", "/usr/bin/worker"};
+    table->processes[11] = {task("other", 100), "", "/usr/bin/other"};
     SystemProcessCPUProvider provider(table, nullptr);
     provider.readings(Date{});
-    EXPECT_EQ(table->identityReads, 2);
+    EXPECT_EQ(table->executableReads, 2) << "one link read per process";
+    EXPECT_EQ(table->fullNameReads, 2);
 
-    // Only the CPU time changed: nothing is read again.
-    table->processes[10].first.totalUserTime = 9;
-    table->processes[10].second.userIdentifier = 777; // would show if it were read again
+    // Only the CPU time changed: nothing is derived again.
+    table->processes[10].task.totalUserTime = 9;
+    table->processes[10].executable = "/usr/bin/elsewhere"; // would show if it were read again
     auto processes = byProcess(provider.readings(Date{}));
-    EXPECT_EQ(table->identityReads, 2);
+    EXPECT_EQ(table->executableReads, 2);
     EXPECT_EQ(processes[10].cumulativeCPUTimeNanoseconds, 9u);
-    EXPECT_EQ(processes[10].userIdentifier, 501u);
+    EXPECT_EQ(processes[10].executablePath, "/usr/bin/worker");
 
-    // The program changed its name (it ran another program): read again.
-    table->processes[10].first.shortName = "renamed";
+    // It took user 0 (or dropped it): seen at once, and derived again.
+    table->processes[10].task.userIdentifier = 0;
     processes = byProcess(provider.readings(Date{}));
-    EXPECT_EQ(table->identityReads, 3);
-    EXPECT_EQ(processes[10].userIdentifier, 777u);
+    EXPECT_EQ(processes[10].userIdentifier, 0u);
+    EXPECT_TRUE(processes[10].isSystemProcess);
+    EXPECT_EQ(processes[10].executablePath, "/usr/bin/elsewhere");
+    EXPECT_EQ(table->executableReads, 3);
+
+    // It ran another program (exec) under the same short name.
+    table->processes[10].task.codeStart = 0x5500000000;
+    table->processes[10].executable = "/opt/worker/worker";
+    processes = byProcess(provider.readings(Date{}));
+    EXPECT_EQ(processes[10].executablePath, "/opt/worker/worker");
+    EXPECT_EQ(table->executableReads, 4);
+
+    // The program changed its name.
+    table->processes[10].task.shortName = "renamed";
+    processes = byProcess(provider.readings(Date{}));
+    EXPECT_EQ(processes[10].name, "renamed");
+    EXPECT_EQ(table->executableReads, 5);
 
     // A new process under an old id, told apart by its start time.
-    table->processes[11] = {task("other", 200), ProcessIdentity{0, ""}};
+    table->processes[11] = {task("other", 200), "", "/usr/bin/new"};
     processes = byProcess(provider.readings(Date{}));
-    EXPECT_EQ(table->identityReads, 4);
-    EXPECT_TRUE(processes[11].isSystemProcess);
+    EXPECT_EQ(table->executableReads, 6);
+    EXPECT_EQ(processes[11].executablePath, "/usr/bin/new");
 
     // An ended process is forgotten; its id coming back is read afresh.
     const auto ended = table->processes[11];
@@ -243,7 +280,8 @@ TEST(SystemProcessCPUProvider, ReadsIdentityOncePerProcessAndAgainForAReusedId) 
     provider.readings(Date{});
     table->processes[11] = ended;
     provider.readings(Date{});
-    EXPECT_EQ(table->identityReads, 5);
+    EXPECT_EQ(table->executableReads, 7);
+    EXPECT_EQ(table->fullNameReads, table->executableReads);
 }
 
 TEST(SystemProcessCPUProvider, SeesAReusedProcessIdInAProcTree) {
@@ -268,6 +306,46 @@ TEST(SystemProcessCPUProvider, SeesAReusedProcessIdInAProcTree) {
     // The process ends for good.
     std::filesystem::remove_all(tree.path() / "proc/1004");
     EXPECT_FALSE(byProcess(provider.readings(Date{})).contains(1004));
+}
+
+TEST(SystemProcessCPUProvider, SeesAnExecAndAChangeOfUserBetweenSweeps) {
+    testing::TemporaryDirectory tree;
+    std::filesystem::copy(fixture, tree.path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    // One process, one start time, one short name throughout.
+    auto becomes = [&tree](const char* executable, std::uint64_t codeStart, std::uint32_t user) {
+        tree.write("proc/1004/stat", "1004 (editor) S 1 1004 1004 0 -1 4194560 10 0 0 0 40 10 0 0 20 0 1 0 800 "
+                                     "1000000 100 18446744073709551615 " +
+                                         std::to_string(codeStart) + " " + std::to_string(codeStart + 65536) +
+                                         " 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n");
+        std::filesystem::remove(tree.path() / "proc/1004/exe");
+        std::filesystem::create_symlink(executable, tree.path() / "proc/1004/exe");
+        const auto id = std::to_string(user);
+        tree.write("proc/1004/status", "Name:\teditor\nUid:\t" + id + "\t" + id + "\t" + id + "\t" + id + "\n");
+    };
+    auto provider = providerOver(tree.path());
+
+    // A wrapper script started as root, named like the program it will run.
+    becomes("/usr/bin/bash", 4096, 0);
+    auto process = byProcess(provider.readings(Date{}))[1004];
+    EXPECT_EQ(process.executablePath, "/usr/bin/bash");
+    EXPECT_EQ(process.appBundleIdentifier, std::nullopt);
+    EXPECT_TRUE(process.isSystemProcess);
+
+    // It dropped to the user and ran the program itself: other code addresses.
+    becomes("/opt/editor/bin/editor", 93'000'000'000'000, 1000);
+    process = byProcess(provider.readings(Date{}))[1004];
+    EXPECT_EQ(process.name, "editor");
+    EXPECT_EQ(process.executablePath, "/opt/editor/bin/editor");
+    EXPECT_EQ(process.appBundleIdentifier, "org.example.Editor");
+    EXPECT_EQ(process.userIdentifier, 1000u);
+    EXPECT_FALSE(process.isSystemProcess);
+
+    // A change of user alone, with no other program.
+    becomes("/opt/editor/bin/editor", 93'000'000'000'000, 1001);
+    process = byProcess(provider.readings(Date{}))[1004];
+    EXPECT_EQ(process.userIdentifier, 1001u);
+    EXPECT_EQ(process.appBundleIdentifier, "org.example.Editor");
 }
 
 TEST(SystemProcessCPUProvider, GivesAnEmptyListWithoutAProcessTable) {

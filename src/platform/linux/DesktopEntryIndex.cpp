@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::size_t maximumEntryBytes = 64 * 1024;
 constexpr std::size_t maximumLineBytes = 4096;
-constexpr std::size_t maximumEntryCount = 20000;
 constexpr int maximumFolderDepth = 3;
 constexpr int maximumLinkHops = 40;
 
@@ -134,9 +133,10 @@ std::filesystem::path underRoot(const std::filesystem::path& root, std::string_v
 
 DesktopEntryIndex::DesktopEntryIndex(std::filesystem::path root, std::vector<std::string> dataFolders,
                                      std::vector<std::string> programFolders,
-                                     std::chrono::steady_clock::duration changeCheckInterval)
+                                     std::chrono::steady_clock::duration changeCheckInterval,
+                                     std::size_t maximumEntries)
     : root_(std::move(root)), dataFolders_(std::move(dataFolders)), programFolders_(std::move(programFolders)),
-      changeCheckInterval_(changeCheckInterval) {}
+      changeCheckInterval_(changeCheckInterval), maximumEntries_(maximumEntries) {}
 
 std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(std::string_view text) {
     Entry entry;
@@ -298,6 +298,7 @@ void DesktopEntryIndex::rebuild() {
     built_ = true;
     stamps_.clear();
     entryCount_ = 0;
+    visited_.clear();
     byIdentifier_.clear();
     identifierByExecutable_.clear();
     for (const auto& folder : dataFolders_) {
@@ -311,12 +312,23 @@ void DesktopEntryIndex::rebuild() {
 
 void DesktopEntryIndex::scanFolder(const std::string& applicationsFolder, const std::string& relative, int depth) {
     const std::string folder = relative.empty() ? applicationsFolder : applicationsFolder + "/" + relative;
+    const auto onDisk = underRoot(root_, folder);
+    // Linked folders may lead back to a folder already scanned (or to one
+    // of its parents): each folder is scanned once, wherever it is reached from.
+    struct stat status {};
+    if (::stat(onDisk.c_str(), &status) != 0 ||
+        !visited_.emplace(static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino))
+             .second) {
+        return;
+    }
     std::vector<std::pair<std::string, bool>> names; // name, is a folder
     std::error_code error;
-    std::filesystem::directory_iterator iterator(underRoot(root_, folder), error);
-    for (const std::filesystem::directory_iterator end; !error && iterator != end; iterator.increment(error)) {
+    std::filesystem::directory_iterator iterator(onDisk, error);
+    for (const std::filesystem::directory_iterator end; !error && iterator != end && entryCount_ < maximumEntries_;
+         iterator.increment(error)) {
         std::error_code typeError;
         names.emplace_back(iterator->path().filename().string(), iterator->is_directory(typeError));
+        ++entryCount_;
     }
     std::sort(names.begin(), names.end());
     for (const auto& [name, isFolder] : names) {
@@ -342,10 +354,6 @@ void DesktopEntryIndex::scanFolder(const std::string& applicationsFolder, const 
 }
 
 void DesktopEntryIndex::addEntry(const std::string& identifier, const std::string& filePath) {
-    if (entryCount_ >= maximumEntryCount) {
-        return;
-    }
-    ++entryCount_;
     const auto text = AtomicFile::read(underRoot(root_, filePath), maximumEntryBytes);
     const auto entry = text ? parse(*text) : std::nullopt;
     if (!entry) {

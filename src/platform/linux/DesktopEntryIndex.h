@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/ApplicationDirectory.h"
@@ -23,10 +25,15 @@ public:
     // Folders are machine paths, taken under `root`: the data folders in
     // order of precedence, and the folders searched for a program named
     // without a path. The folders are checked for changes at most once per
-    // `changeCheckInterval`.
+    // `changeCheckInterval`. A scan takes at most `maximumEntries` folder
+    // entries (files and folders) in all.
     DesktopEntryIndex(std::filesystem::path root, std::vector<std::string> dataFolders,
                       std::vector<std::string> programFolders,
-                      std::chrono::steady_clock::duration changeCheckInterval = std::chrono::seconds(1));
+                      std::chrono::steady_clock::duration changeCheckInterval = std::chrono::seconds(1),
+                      std::size_t maximumEntries = defaultMaximumEntries);
+
+    // Far more than any machine installs, far less than a linked-in tree holds.
+    static constexpr std::size_t defaultMaximumEntries = 20000;
 
     std::optional<DesktopApplication> application(std::string_view desktopFileIdentifier);
     std::optional<DesktopApplication> applicationStarting(std::string_view executablePath);
@@ -74,12 +81,14 @@ private:
     std::vector<std::string> dataFolders_;
     std::vector<std::string> programFolders_;
     std::chrono::steady_clock::duration changeCheckInterval_;
+    std::size_t maximumEntries_;
 
     std::mutex mutex_;
     bool built_ = false;
     std::chrono::steady_clock::time_point lastCheck_{};
     std::vector<FolderStamp> stamps_;
-    std::size_t entryCount_ = 0;
+    std::size_t entryCount_ = 0;                                // folder entries taken by this scan
+    std::set<std::pair<std::uint64_t, std::uint64_t>> visited_; // device and inode of each folder scanned
     std::unordered_map<std::string, std::optional<DesktopApplication>> byIdentifier_; // absent: hidden
     std::unordered_map<std::string, std::string> identifierByExecutable_;
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace torrivane {
@@ -50,8 +51,14 @@ std::optional<std::string_view> read(int folder, const char* name, std::span<cha
     if (folder < 0 || buffer.empty()) {
         return std::nullopt;
     }
-    const FileDescriptor file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // A root that is not procfs (a copied tree) may hold a FIFO or a device
+    // where a file should be: open without waiting and read only regular files.
+    const FileDescriptor file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.isOpen()) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
     // A short read means the end of the file, for kernel files as for

@@ -5,7 +5,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +58,8 @@ constexpr std::uint32_t kernelThreadFlag = 0x00200000;
 
 ProcfsProcessTable::ProcfsProcessTable(std::filesystem::path root, std::uint64_t ticksPerSecond)
     : proc_(ProcFile::openFolder((root / "proc").c_str())), ticksPerSecond_(ticksPerSecond) {
+    struct statfs fileSystem {};
+    isProcfs_ = proc_.isOpen() && ::fstatfs(proc_.get(), &fileSystem) == 0 && fileSystem.f_type == PROC_SUPER_MAGIC;
     if (ticksPerSecond_ == 0) {
         const long systemTicks = ::sysconf(_SC_CLK_TCK);
         ticksPerSecond_ = systemTicks > 0 ? static_cast<std::uint64_t>(systemTicks) : 100;
@@ -105,12 +109,13 @@ std::optional<ProcfsProcessTable::StatFields> ProcfsProcessTable::parseStat(std:
     }
     StatFields fields;
     fields.name = line.substr(open + 1, close - open - 1);
-    // Fields from 3 (state) on; field numbers as in proc(5).
+    // Fields from 3 (state) on; field numbers as in proc(5). Up to 22 (the
+    // start time) they must be there; the code addresses (26, 27) may not.
     std::string_view rest = line.substr(close + 1);
-    std::array<std::string_view, 20> values; // fields 3 to 22
-    for (auto& value : values) {
-        value = nextField(rest);
-        if (value.empty()) {
+    std::array<std::string_view, 25> values; // fields 3 to 27
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        values[index] = nextField(rest);
+        if (values[index].empty() && index < 22 - 3 + 1) {
             return std::nullopt;
         }
     }
@@ -127,6 +132,17 @@ std::optional<ProcfsProcessTable::StatFields> ProcfsProcessTable::parseStat(std:
     fields.userTicks = *user;
     fields.systemTicks = *system;
     fields.startTicks = *start;
+    for (const auto& [value, field] :
+         {std::pair{values[26 - 3], &fields.codeStart}, {values[27 - 3], &fields.codeEnd}}) {
+        if (value.empty()) {
+            continue;
+        }
+        const auto address = FileSystemRoot::parseDecimal<std::uint64_t>(value);
+        if (!address) {
+            return std::nullopt;
+        }
+        *field = *address;
+    }
     return fields;
 }
 
@@ -191,9 +207,19 @@ std::optional<ProcessTaskInformation> ProcfsProcessTable::taskInformation(std::i
     if (!fields) {
         return std::nullopt;
     }
+    const bool kernelThread = (fields->flags & kernelThreadFlag) != 0;
+    // Kernel threads always run as root (their folder says so): no call needed.
+    const auto user =
+        kernelThread && isProcfs_ ? std::optional<std::uint32_t>(0) : effectiveUserIdentifier(processIdentifier);
+    if (!user) {
+        return std::nullopt;
+    }
     ProcessTaskInformation task;
+    task.userIdentifier = *user;
+    task.codeStart = fields->codeStart;
+    task.codeEnd = fields->codeEnd;
     task.parentProcessIdentifier = fields->parentProcessIdentifier;
-    task.flags = (fields->flags & kernelThreadFlag) != 0 ? ProcessTaskInformation::systemProcessFlag : 0;
+    task.flags = kernelThread ? ProcessTaskInformation::systemProcessFlag : 0;
     task.shortName.assign(fields->name);
     task.totalUserTime = nanosecondsFromTicks(fields->userTicks, ticksPerSecond_);
     task.totalSystemTime = nanosecondsFromTicks(fields->systemTicks, ticksPerSecond_);
@@ -208,38 +234,35 @@ std::optional<ProcessTaskInformation> ProcfsProcessTable::taskInformation(std::i
     return task;
 }
 
-std::optional<ProcessIdentity> ProcfsProcessTable::identity(std::int32_t processIdentifier,
-                                                            const ProcessTaskInformation& task) const {
-    if (processIdentifier < 1) {
+std::optional<std::uint32_t> ProcfsProcessTable::effectiveUserIdentifier(std::int32_t processIdentifier) const {
+    // One fstatat on procfs; a tree that is not procfs says it in `status`.
+    if (!isProcfs_) {
+        std::array<char, 4096> buffer;
+        if (const auto status =
+                ProcFile::read(proc_.get(), ProcFile::ProcessFilePath(processIdentifier, "status").c_str(), buffer)) {
+            return parseEffectiveUserIdentifier(*status);
+        }
+    }
+    struct stat folder {};
+    if (::fstatat(proc_.get(), ProcFile::ProcessFilePath(processIdentifier, "").c_str(), &folder, 0) != 0) {
         return std::nullopt;
     }
-    ProcessIdentity identity;
+    return folder.st_uid;
+}
+
+std::string ProcfsProcessTable::fullName(std::int32_t processIdentifier, const ProcessTaskInformation& task,
+                                         const std::optional<std::string>& executablePath) const {
+    if (processIdentifier < 1 || task.shortName.size() < shortNameLimit ||
+        (task.flags & ProcessTaskInformation::systemProcessFlag) != 0) {
+        return {};
+    }
     std::array<char, 4096> buffer;
-    if (const auto status =
-            ProcFile::read(proc_.get(), ProcFile::ProcessFilePath(processIdentifier, "status").c_str(), buffer)) {
-        if (const auto user = parseEffectiveUserIdentifier(*status)) {
-            identity.userIdentifier = *user;
-        } else {
-            return std::nullopt;
-        }
-    } else {
-        // Without `status` the process folder's owner is its effective user.
-        struct stat folder {};
-        if (::fstatat(proc_.get(), ProcFile::ProcessFilePath(processIdentifier, "").c_str(), &folder, 0) != 0) {
-            return std::nullopt;
-        }
-        identity.userIdentifier = folder.st_uid;
+    std::string_view firstArgument;
+    if (const auto arguments =
+            ProcFile::read(proc_.get(), ProcFile::ProcessFilePath(processIdentifier, "cmdline").c_str(), buffer)) {
+        firstArgument = arguments->substr(0, arguments->find('\0'));
     }
-    if (task.shortName.size() >= shortNameLimit && (task.flags & ProcessTaskInformation::systemProcessFlag) == 0) {
-        const auto executable = executablePath(processIdentifier).value_or(std::string());
-        std::string_view firstArgument;
-        if (const auto arguments =
-                ProcFile::read(proc_.get(), ProcFile::ProcessFilePath(processIdentifier, "cmdline").c_str(), buffer)) {
-            firstArgument = arguments->substr(0, arguments->find('\0'));
-        }
-        identity.name = longerName(task.shortName, executable, firstArgument);
-    }
-    return identity;
+    return longerName(task.shortName, executablePath.value_or(std::string()), firstArgument);
 }
 
 std::optional<std::string> ProcfsProcessTable::executablePath(std::int32_t processIdentifier) const {

@@ -12,8 +12,12 @@
 namespace torrivane {
 
 // The process table from procfs under a root ("/" on the machine): the numeric
-// folders of /proc, their `stat` for what changes, `status`, `exe` and
-// `cmdline` for what does not. CPU times are in nanoseconds (timebase 1/1).
+// folders of /proc, their `stat` and the folder's owner for what is read at
+// every sample, `exe` and `cmdline` for what is kept while a process runs one
+// program. On procfs the owner of /proc/<pid> is the effective user (the
+// kernel keeps it so for that folder, whatever the process's dumpable state);
+// in a tree that is not procfs (a fixture) the user comes from `status`.
+// CPU times are in nanoseconds (timebase 1/1).
 class ProcfsProcessTable final : public ProcessTable {
 public:
     // `ticksPerSecond` is the unit of the CPU and start times in `stat`; 0
@@ -22,8 +26,8 @@ public:
 
     std::vector<std::int32_t> processIdentifiers() const override;
     std::optional<ProcessTaskInformation> taskInformation(std::int32_t processIdentifier) const override;
-    std::optional<ProcessIdentity> identity(std::int32_t processIdentifier,
-                                            const ProcessTaskInformation& task) const override;
+    std::string fullName(std::int32_t processIdentifier, const ProcessTaskInformation& task,
+                         const std::optional<std::string>& executablePath) const override;
     std::optional<std::string> executablePath(std::int32_t processIdentifier) const override;
     ProcessTimebase timebase() const override { return {1, 1}; }
 
@@ -35,10 +39,13 @@ public:
         std::uint64_t userTicks = 0;
         std::uint64_t systemTicks = 0;
         std::uint64_t startTicks = 0; // since boot
+        std::uint64_t codeStart = 0;  // 0 when the line stops before it
+        std::uint64_t codeEnd = 0;
     };
 
     // The name lies between the first "(" and the last ")": it may itself hold
-    // ")", blanks or line breaks. Any malformed or out-of-range field gives nothing.
+    // ")", blanks or line breaks. Fields up to the start time must be there;
+    // any malformed or out-of-range field gives nothing.
     static std::optional<StatFields> parseStat(std::string_view line);
 
     // The effective user id of a `status` text.
@@ -59,7 +66,10 @@ public:
     static std::string_view executableFromLink(std::string_view target);
 
 private:
+    std::optional<std::uint32_t> effectiveUserIdentifier(std::int32_t processIdentifier) const;
+
     FileDescriptor proc_;
+    bool isProcfs_ = false;
     std::uint64_t ticksPerSecond_;
     std::uint64_t bootTime_ = 0; // read once, so a wall-clock step moves no start time
 };

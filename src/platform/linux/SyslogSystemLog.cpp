@@ -21,7 +21,7 @@ int priority(SystemLogLevel level) {
 
 } // namespace
 
-SyslogSystemLog::SyslogSystemLog() {
+SyslogSystemLog::SyslogSystemLog(SyslogFunction function) : syslog_(function) {
     openlog("app.torrivane", LOG_PID, LOG_USER);
 }
 
@@ -47,7 +47,8 @@ void SyslogSystemLog::write(SystemLogLevel level, std::string_view subsystem, st
                             std::string_view text) {
     const std::string line = formattedLine(subsystem, category, text);
     std::lock_guard lock(mutex_);
-    syslog(priority(level), "%s", line.c_str());
+    // Text from outside is never a format.
+    syslog_(priority(level), "%s", line.c_str());
 }
 
 SystemLog& processSystemLog() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <syslog.h>
 
 #include "platform/SystemLog.h"
 
@@ -10,7 +11,10 @@ namespace torrivane {
 // category lead the line; the text is always passed as "%s", never as a format.
 class SyslogSystemLog final : public SystemLog {
 public:
-    SyslogSystemLog();
+    // syslog(3)'s signature; tests pass a recorder to see what reaches it.
+    using SyslogFunction = void (*)(int priority, const char* format, ...);
+
+    explicit SyslogSystemLog(SyslogFunction function = ::syslog);
     ~SyslogSystemLog() override;
 
     void write(SystemLogLevel level, std::string_view subsystem, std::string_view category,
@@ -20,6 +24,7 @@ public:
     static std::string formattedLine(std::string_view subsystem, std::string_view category, std::string_view text);
 
 private:
+    SyslogFunction syslog_;
     std::mutex mutex_;
 };
 

@@ -67,6 +67,9 @@ QCoro::Task<std::optional<QStringList>> DBusNotificationCenter::capabilities() {
     }
     QStringList answered = reply.arguments().front().toStringList();
     rendersBodyMarkup_ = answered.contains(QStringLiteral("body-markup"));
+    answeringServer_ = reply.service();
+    // Ids given by a server that no longer owns the service mean nothing to this one.
+    std::erase_if(delivered_, [this](const Delivered& entry) { return entry.server != answeringServer_; });
     co_return answered;
 }
 
@@ -82,7 +85,9 @@ QCoro::Task<std::optional<bool>> DBusNotificationCenter::requestAuthorization() 
 }
 
 QCoro::Task<bool> DBusNotificationCenter::add(NotificationRequest request) {
-    if (!rendersBodyMarkup_ && !co_await capabilities()) {
+    // Asked before every notification (they are minutes apart): the server
+    // may have been replaced since, with other capabilities and other ids.
+    if (!co_await capabilities()) {
         co_return false;
     }
     NotificationPresentationOptions presentation{.banner = true, .list = true, .sound = true, .badge = false};
@@ -115,22 +120,23 @@ QCoro::Task<bool> DBusNotificationCenter::add(NotificationRequest request) {
         reply.arguments().front().typeId() != QMetaType::UInt) {
         co_return false;
     }
-    remember(request.identifier, reply.arguments().front().toUInt());
+    remember(request.identifier, reply.service(), reply.arguments().front().toUInt());
     co_return true;
 }
 
 std::uint32_t DBusNotificationCenter::replacedNotification(const std::string& identifier) const {
-    for (const auto& [delivered, notification] : delivered_) {
-        if (delivered == identifier) {
-            return notification;
+    for (const auto& entry : delivered_) {
+        if (entry.identifier == identifier && entry.server == answeringServer_) {
+            return entry.notification;
         }
     }
     return 0;
 }
 
-void DBusNotificationCenter::remember(const std::string& identifier, std::uint32_t notification) {
-    std::erase_if(delivered_, [&](const auto& entry) { return entry.first == identifier; });
-    delivered_.emplace_back(identifier, notification);
+void DBusNotificationCenter::remember(const std::string& identifier, const QString& server,
+                                      std::uint32_t notification) {
+    std::erase_if(delivered_, [&](const Delivered& entry) { return entry.identifier == identifier; });
+    delivered_.push_back({identifier, server, notification});
     while (delivered_.size() > rememberedIdentifiers) {
         delivered_.pop_front();
     }

@@ -5,7 +5,6 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include <QDBusConnection>
 #include <QString>
@@ -27,7 +26,9 @@ public:
     static constexpr const char* applicationName = "Torrivane";
     static constexpr std::chrono::milliseconds defaultTimeout{2000};
     // Identifiers remembered for replacement; alerts are minutes apart, so only
-    // the latest few can still be replaced.
+    // the latest few can still be replaced. An id is only ever sent back to
+    // the server that gave it: a server that restarted numbers from 1 again,
+    // and an old id would replace another program's notification.
     static constexpr std::size_t rememberedIdentifiers = 32;
 
     explicit DBusNotificationCenter(QDBusConnection connection = QDBusConnection::sessionBus(),
@@ -43,17 +44,27 @@ public:
     static QString escapedMarkup(const QString& text);
 
 private:
-    // The server's capabilities, or nothing when there is no bus or no answer.
+    // A notification we delivered: our identifier, the server that took it
+    // (its unique bus name) and the id it gave.
+    struct Delivered {
+        std::string identifier;
+        QString server;
+        std::uint32_t notification = 0;
+    };
+
+    // The server's capabilities, or nothing when there is no bus or no
+    // answer; notes which server answered.
     QCoro::Task<std::optional<QStringList>> capabilities();
     std::uint32_t replacedNotification(const std::string& identifier) const;
-    void remember(const std::string& identifier, std::uint32_t notification);
+    void remember(const std::string& identifier, const QString& server, std::uint32_t notification);
 
     QDBusConnection connection_;
     QString serviceName_;
     int timeoutMilliseconds_;
     NotificationCenterDelegate* delegate_ = nullptr;
     std::optional<bool> rendersBodyMarkup_;
-    std::deque<std::pair<std::string, std::uint32_t>> delivered_; // oldest first
+    QString answeringServer_;         // the unique name behind the service at the last answer
+    std::deque<Delivered> delivered_; // oldest first
 };
 
 } // namespace torrivane
