@@ -8,6 +8,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/PropertyListBounds.h"
+#include "platform/PropertyListNode.h"
 
 namespace torrivane {
 namespace {
@@ -196,7 +197,7 @@ std::optional<ApplicationBundleInformation> LinuxApplicationDirectory::parseInfo
     }
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
-    const std::unique_ptr<void, decltype(&plist_free)> owner(root, &plist_free);
+    const OwnedPropertyListNode owner(root);
     if (root == nullptr || plist_get_node_type(root) != PLIST_DICT) {
         return std::nullopt;
     }
