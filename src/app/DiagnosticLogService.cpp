@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/UnicodeText.h"
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/linux/PropertyListUserDefaults.h"
-#include "base/UnicodeText.h"
 
 namespace torrivane {
 
@@ -135,8 +135,7 @@ std::filesystem::path DiagnosticLogService::storageDirectory() {
 }
 
 std::string_view DiagnosticLogService::logSubsystem() {
-    // There is no application bundle here to name the subsystem.
-    return "app.torrivane";
+    return applicationLogSubsystem;
 }
 
 std::filesystem::path DiagnosticLogService::bufferFile() const {

@@ -22,7 +22,8 @@ int priority(SystemLogLevel level) {
 } // namespace
 
 SyslogSystemLog::SyslogSystemLog() {
-    openlog("app.torrivane", LOG_PID, LOG_USER);
+    // A literal, so the pointer syslog keeps stays valid.
+    openlog(applicationLogSubsystem.data(), LOG_PID, LOG_USER);
 }
 
 SyslogSystemLog::~SyslogSystemLog() {
