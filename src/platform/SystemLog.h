@@ -18,7 +18,7 @@ public:
                        std::string_view text) = 0;
 };
 
-// The process's system log, made on first use and never released.
+// The one installed at start-up (PlatformSources.h); the null platform's until then.
 SystemLog& processSystemLog();
 
 } // namespace torrivane

@@ -44,9 +44,14 @@ DarwinThermalPressureReader::~DarwinThermalPressureReader() {
     }
 }
 
-DarwinThermalPressureReader& DarwinThermalPressureReader::shared() {
-    static auto* const reader = new DarwinThermalPressureReader(systemNotifyStateSource(), processSystemLog());
+DarwinThermalPressureReader& DarwinThermalPressureReader::configureShared(NotifyStateSource& source, SystemLog& log) {
+    static auto* const reader = new DarwinThermalPressureReader(source, log);
     return *reader;
+}
+
+DarwinThermalPressureReader& DarwinThermalPressureReader::shared() {
+    static DarwinThermalPressureReader& reader = configureShared(systemNotifyStateSource(), processSystemLog());
+    return reader;
 }
 
 std::optional<ThermalPressureLevel> DarwinThermalPressureReader::readPressureLevel() {

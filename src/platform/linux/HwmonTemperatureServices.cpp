@@ -157,9 +157,4 @@ std::string HwmonTemperatureEventSystem::productName(std::string_view chip, std:
     return name;
 }
 
-TemperatureEventSystem& systemTemperatureEventSystem() {
-    static auto* const eventSystem = new HwmonTemperatureEventSystem();
-    return *eventSystem;
-}
-
 } // namespace torrivane

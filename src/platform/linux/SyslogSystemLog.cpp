@@ -51,10 +51,4 @@ void SyslogSystemLog::write(SystemLogLevel level, std::string_view subsystem, st
     syslog(priority(level), "%s", line.c_str());
 }
 
-SystemLog& processSystemLog() {
-    // Never destroyed: the destructor's closelog would cut off late writers.
-    static auto* const log = new SyslogSystemLog();
-    return *log;
-}
-
 } // namespace torrivane

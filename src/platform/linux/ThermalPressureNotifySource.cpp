@@ -156,9 +156,4 @@ void ThermalPressureNotifySource::cancel(std::int32_t token) {
     countsByToken_.erase(token);
 }
 
-NotifyStateSource& systemNotifyStateSource() {
-    static auto* const source = new ThermalPressureNotifySource();
-    return *source;
-}
-
 } // namespace torrivane
