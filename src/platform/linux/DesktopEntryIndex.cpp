@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/AtomicFile.h"
+#include "platform/BoundedFile.h"
 #include "platform/linux/FileSystemRoot.h"
 
 namespace torrivane {
@@ -346,7 +346,7 @@ void DesktopEntryIndex::addEntry(const std::string& identifier, const std::strin
         return;
     }
     ++entryCount_;
-    const auto text = AtomicFile::read(underRoot(root_, filePath), maximumEntryBytes);
+    const auto text = readBoundedFile(underRoot(root_, filePath), maximumEntryBytes);
     const auto entry = text ? parse(*text) : std::nullopt;
     if (!entry) {
         return;

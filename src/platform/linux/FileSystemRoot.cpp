@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/AtomicFile.h"
+#include "platform/BoundedFile.h"
 
 namespace torrivane {
 
@@ -17,7 +17,7 @@ std::filesystem::path FileSystemRoot::resolve(std::string_view relative) const {
 }
 
 std::optional<std::string> FileSystemRoot::readText(std::string_view relative, std::size_t maximumBytes) const {
-    return AtomicFile::read(resolve(relative), maximumBytes);
+    return readBoundedFile(resolve(relative), maximumBytes);
 }
 
 std::string_view FileSystemRoot::trimmed(std::string_view text) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <plist/plist.h>
 
-#include "platform/AtomicFile.h"
+#include "platform/BoundedFile.h"
 #include "platform/PropertyListBounds.h"
 #include "platform/PropertyListNode.h"
 
@@ -214,7 +214,7 @@ LinuxApplicationDirectory::bundleInformation(std::string_view bundlePath) const 
         return std::nullopt;
     }
     const auto file = root_ / std::filesystem::path(bundlePath.substr(1)) / "Contents" / "Info.plist";
-    const auto bytes = AtomicFile::read(file, maximumInfoPlistBytes);
+    const auto bytes = readBoundedFile(file, maximumInfoPlistBytes);
     return bytes ? parseInfoPlist(*bytes) : std::nullopt;
 }
 
