@@ -7,6 +7,7 @@
 #include "app/AppSettingsStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/linux/PropertyListUserDefaults.h"
+#include "support/InMemoryUserDefaults.h"
 #include "support/PlistlibReader.h"
 #include "support/TemporaryDirectory.h"
 
@@ -269,7 +270,7 @@ TEST_F(AppSettingsStoreTest, SaveIsOneWriteOfTheNormalisedValue) {
 TEST_F(AppSettingsStoreTest, RegisteredValuesAreTheFactoryValues) {
     const auto& registered = AppSettingsStore::registeredDefaults();
     EXPECT_EQ(registered.size(), 12u);
-    PropertyListUserDefaults memory(std::nullopt);
+    testing::InMemoryUserDefaults memory;
     memory.registerDefaults(registered);
     // With every key absent the readers see only the registration layer.
     EXPECT_EQ(AppSettingsStore(memory).load(), AppSettings::defaultValue);

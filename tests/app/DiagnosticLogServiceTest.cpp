@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/RecordingSystemLog.h"
-#include "platform/linux/PropertyListUserDefaults.h"
 #include "base/UnicodeText.h"
+#include "support/InMemoryUserDefaults.h"
+#include "support/RecordingSystemLog.h"
 #include "support/TemporaryDirectory.h"
 
 namespace torrivane {
@@ -62,7 +62,7 @@ protected:
     }
 
     testing::TemporaryDirectory directory;
-    PropertyListUserDefaults defaults{std::nullopt};
+    testing::InMemoryUserDefaults defaults;
     testing::RecordingSystemLog systemLog;
     Date now = dateFromSecondsSince1970(start);
 };
