@@ -3,7 +3,8 @@
 # Lays out the fixture trees the tests read. A machine folder with a
 # "layers.txt" holds states that share a base tree: each line "<state>: <base>"
 # makes <state> the base with the state's own files laid over it, and the base
-# folders themselves are left out. Everything else is copied as it stands.
+# folders themselves are left out. Everything else is copied as it stands,
+# without the READMEs, so each tree holds exactly the machine's files.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${DESTINATION}")
@@ -12,12 +13,15 @@ file(GLOB machines LIST_DIRECTORIES true RELATIVE "${SOURCE}" "${SOURCE}/*")
 foreach(machine IN LISTS machines)
   set(from "${SOURCE}/${machine}")
   set(to "${DESTINATION}/${machine}")
+  if(machine STREQUAL "README.md")
+    continue()
+  endif()
   if(NOT IS_DIRECTORY "${from}" OR NOT EXISTS "${from}/layers.txt")
-    file(COPY "${from}" DESTINATION "${DESTINATION}")
+    file(COPY "${from}" DESTINATION "${DESTINATION}" PATTERN "README.md" EXCLUDE)
     continue()
   endif()
   file(STRINGS "${from}/layers.txt" lines REGEX "^[^#].*:")
-  set(layered "layers.txt")
+  set(layered "layers.txt" "README.md")
   foreach(line IN LISTS lines)
     if(NOT line MATCHES "^([^: ]+): *([^ ]+) *$")
       message(FATAL_ERROR "${from}/layers.txt: not \"<state>: <base>\": ${line}")
@@ -35,7 +39,7 @@ foreach(machine IN LISTS machines)
   file(GLOB entries LIST_DIRECTORIES true RELATIVE "${from}" "${from}/*")
   foreach(entry IN LISTS entries)
     if(NOT entry IN_LIST layered)
-      file(COPY "${from}/${entry}" DESTINATION "${to}")
+      file(COPY "${from}/${entry}" DESTINATION "${to}" PATTERN "README.md" EXCLUDE)
     endif()
   endforeach()
 endforeach()
