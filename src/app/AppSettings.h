@@ -28,8 +28,8 @@ template <> struct RawValueTable<MenuBarInfoMode> {
 };
 
 // The modes a current preference may hold.
-inline constexpr std::array<MenuBarInfoMode, 3> selectableModes{MenuBarInfoMode::none, MenuBarInfoMode::thermalStatus,
-                                                                MenuBarInfoMode::temperature};
+inline constexpr auto selectableModes =
+    std::to_array({MenuBarInfoMode::none, MenuBarInfoMode::thermalStatus, MenuBarInfoMode::temperature});
 
 // A stored raw value: the retired modes give `thermalStatus`; titles are no raw values.
 std::optional<MenuBarInfoMode> menuBarInfoMode(std::string_view storedValue);
