@@ -36,9 +36,10 @@ function(torrivane_test_suite name)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
-    TORRIVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    TORRIVANE_FIXTURES_DIR="${TORRIVANE_FIXTURES_BUILD_DIR}"
     TORRIVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TORRIVANE_SCREENSHOTS_DIR="${PROJECT_BINARY_DIR}/screenshots")
+  add_dependencies(${target} torrivane_fixtures)
   if(ARG_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)

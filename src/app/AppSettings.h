@@ -18,18 +18,18 @@ namespace torrivane {
 enum class MenuBarInfoMode { none, thermalStatus, temperature, thermalScore, compactAlertOnly };
 
 template <> struct RawValueTable<MenuBarInfoMode> {
-    static constexpr std::array<std::pair<MenuBarInfoMode, std::string_view>, 5> entries{{
+    static constexpr auto entries = std::to_array<std::pair<MenuBarInfoMode, std::string_view>>({
         {MenuBarInfoMode::none, "none"},
         {MenuBarInfoMode::thermalStatus, "thermalStatus"},
         {MenuBarInfoMode::temperature, "temperature"},
         {MenuBarInfoMode::thermalScore, "thermalScore"},
         {MenuBarInfoMode::compactAlertOnly, "compactAlertOnly"},
-    }};
+    });
 };
 
 // The modes a current preference may hold.
-inline constexpr std::array<MenuBarInfoMode, 3> selectableModes{MenuBarInfoMode::none, MenuBarInfoMode::thermalStatus,
-                                                                MenuBarInfoMode::temperature};
+inline constexpr auto selectableModes =
+    std::to_array({MenuBarInfoMode::none, MenuBarInfoMode::thermalStatus, MenuBarInfoMode::temperature});
 
 // A stored raw value: the retired modes give `thermalStatus`; titles are no raw values.
 std::optional<MenuBarInfoMode> menuBarInfoMode(std::string_view storedValue);
@@ -44,10 +44,10 @@ std::string_view title(MenuBarInfoMode mode);
 enum class NotificationMinimumLevel { serious, critical };
 
 template <> struct RawValueTable<NotificationMinimumLevel> {
-    static constexpr std::array<std::pair<NotificationMinimumLevel, std::string_view>, 2> entries{{
+    static constexpr auto entries = std::to_array<std::pair<NotificationMinimumLevel, std::string_view>>({
         {NotificationMinimumLevel::serious, "serious"},
         {NotificationMinimumLevel::critical, "critical"},
-    }};
+    });
 };
 
 // A stored raw value; the old "throttling" gives `serious`.
@@ -56,10 +56,10 @@ std::optional<NotificationMinimumLevel> notificationMinimumLevel(std::string_vie
 enum class RecommendationVerbosity { concise, detailed };
 
 template <> struct RawValueTable<RecommendationVerbosity> {
-    static constexpr std::array<std::pair<RecommendationVerbosity, std::string_view>, 2> entries{{
+    static constexpr auto entries = std::to_array<std::pair<RecommendationVerbosity, std::string_view>>({
         {RecommendationVerbosity::concise, "concise"},
         {RecommendationVerbosity::detailed, "detailed"},
-    }};
+    });
 };
 
 // The user's persisted preferences. Every value in use has passed through

@@ -1,6 +1,5 @@
 #include "app/AppSettingsStore.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -52,12 +51,7 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
             return std::nullopt;
         }
     }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return parseDecimal<std::int64_t>(text);
 }
 
 } // namespace

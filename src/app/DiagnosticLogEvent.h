@@ -10,8 +10,8 @@
 #include <QUuid>
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/Date.h"
 #include "base/RawValue.h"
+#include "platform/Date.h"
 
 namespace torrivane {
 
@@ -20,21 +20,21 @@ enum class DiagnosticLogLevel { debug, info, warning, error };
 enum class DiagnosticLogCategory { app, thermal, settings, updates };
 
 template <> struct RawValueTable<DiagnosticLogLevel> {
-    static constexpr std::array<std::pair<DiagnosticLogLevel, std::string_view>, 4> entries{{
+    static constexpr auto entries = std::to_array<std::pair<DiagnosticLogLevel, std::string_view>>({
         {DiagnosticLogLevel::debug, "debug"},
         {DiagnosticLogLevel::info, "info"},
         {DiagnosticLogLevel::warning, "warning"},
         {DiagnosticLogLevel::error, "error"},
-    }};
+    });
 };
 
 template <> struct RawValueTable<DiagnosticLogCategory> {
-    static constexpr std::array<std::pair<DiagnosticLogCategory, std::string_view>, 4> entries{{
+    static constexpr auto entries = std::to_array<std::pair<DiagnosticLogCategory, std::string_view>>({
         {DiagnosticLogCategory::app, "app"},
         {DiagnosticLogCategory::thermal, "thermal"},
         {DiagnosticLogCategory::settings, "settings"},
         {DiagnosticLogCategory::updates, "updates"},
-    }};
+    });
 };
 
 using DiagnosticLogMetadata = std::map<std::string, std::string>;

@@ -8,7 +8,7 @@
 #include "base/UnicodeText.h"
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
-#include "platform/linux/PropertyListUserDefaults.h"
+#include "platform/PlatformSources.h"
 
 namespace torrivane {
 
@@ -116,9 +116,17 @@ DiagnosticLogService::DiagnosticLogService(UserDefaults& defaults, std::filesyst
     : defaults_(defaults), storageDirectory_(std::move(storageDirectory)), systemLog_(systemLog), now_(std::move(now)) {
 }
 
+DiagnosticLogService& DiagnosticLogService::configureShared(UserDefaults& defaults,
+                                                            std::filesystem::path storageDirectory,
+                                                            SystemLog& systemLog) {
+    // Never released, like the system log it writes to: statics may still log at exit.
+    static auto* const service = new DiagnosticLogService(defaults, std::move(storageDirectory), systemLog);
+    return *service;
+}
+
 DiagnosticLogService& DiagnosticLogService::shared() {
-    // The process's one system log, which outlives every static that may still log at exit.
-    static DiagnosticLogService service(PropertyListUserDefaults::standard(), storageDirectory(), processSystemLog());
+    static DiagnosticLogService& service =
+        configureShared(standardUserDefaults(), storageDirectory(), processSystemLog());
     return service;
 }
 
@@ -135,8 +143,7 @@ std::filesystem::path DiagnosticLogService::storageDirectory() {
 }
 
 std::string_view DiagnosticLogService::logSubsystem() {
-    // There is no application bundle here to name the subsystem.
-    return "app.torrivane";
+    return applicationLogSubsystem;
 }
 
 std::filesystem::path DiagnosticLogService::bufferFile() const {

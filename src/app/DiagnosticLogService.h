@@ -38,8 +38,13 @@ public:
     DiagnosticLogService(const DiagnosticLogService&) = delete;
     DiagnosticLogService& operator=(const DiagnosticLogService&) = delete;
 
-    // The instance the coordinator holds: the standard user defaults, the
-    // default folder and the syslog.
+    // The instance the coordinator holds, never released. The program's entry
+    // hands it its store, folder and system log once at start-up; the first
+    // call makes it, and any later call gives the service already made.
+    // `shared()` on its own makes it over the installed platform sources
+    // (PlatformSources.h) and the default folder.
+    static DiagnosticLogService& configureShared(UserDefaults& defaults, std::filesystem::path storageDirectory,
+                                                 SystemLog& systemLog);
     static DiagnosticLogService& shared();
 
     // "Torrivane" in the Application Support folder, or in the temporary

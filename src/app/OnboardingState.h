@@ -5,19 +5,19 @@
 #include <string>
 #include <utility>
 
-#include "sensing/MacHardwareProfile.h"
 #include "base/RawValue.h"
+#include "sensing/MacHardwareProfile.h"
 
 namespace torrivane {
 
 enum class OnboardingStep { welcome, hardwareCheck, legalTerms };
 
 template <> struct RawValueTable<OnboardingStep> {
-    static constexpr std::array<std::pair<OnboardingStep, int>, 3> entries{{
+    static constexpr auto entries = std::to_array<std::pair<OnboardingStep, int>>({
         {OnboardingStep::welcome, 0},
         {OnboardingStep::hardwareCheck, 1},
         {OnboardingStep::legalTerms, 2},
-    }};
+    });
 };
 
 // The result of the onboarding hardware check: supported or unsupported, with

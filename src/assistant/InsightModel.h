@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Date.h"
 #include "base/RawValue.h"
+#include "platform/Date.h"
 
 namespace torrivane {
 
@@ -33,7 +33,7 @@ enum class BraskoInsightKind {
 enum class BraskoInsightConfidence { low, medium, high };
 
 template <> struct RawValueTable<BraskoInsightKind> {
-    static constexpr std::array<std::pair<BraskoInsightKind, std::string_view>, 12> entries{{
+    static constexpr auto entries = std::to_array<std::pair<BraskoInsightKind, std::string_view>>({
         {BraskoInsightKind::normalForWorkload, "normalForWorkload"},
         {BraskoInsightKind::externalDisplayThermalLoad, "externalDisplayThermalLoad"},
         {BraskoInsightKind::probableClamshellHeat, "probableClamshellHeat"},
@@ -46,15 +46,15 @@ template <> struct RawValueTable<BraskoInsightKind> {
         {BraskoInsightKind::backgroundIndexingLikely, "backgroundIndexingLikely"},
         {BraskoInsightKind::sustainedSeriousPressure, "sustainedSeriousPressure"},
         {BraskoInsightKind::coolingRecovery, "coolingRecovery"},
-    }};
+    });
 };
 
 template <> struct RawValueTable<BraskoInsightConfidence> {
-    static constexpr std::array<std::pair<BraskoInsightConfidence, std::string_view>, 3> entries{{
+    static constexpr auto entries = std::to_array<std::pair<BraskoInsightConfidence, std::string_view>>({
         {BraskoInsightConfidence::low, "low"},
         {BraskoInsightConfidence::medium, "medium"},
         {BraskoInsightConfidence::high, "high"},
-    }};
+    });
 };
 
 // The tie-break between kinds: plain code-unit order of the raw values, so

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Date.h"
 #include "base/RawValue.h"
+#include "platform/Date.h"
 
 namespace torrivane {
 
@@ -15,11 +15,11 @@ namespace torrivane {
 enum class ThermalAlertKind { sustainedThrottling, critical, recovery };
 
 template <> struct RawValueTable<ThermalAlertKind> {
-    static constexpr std::array<std::pair<ThermalAlertKind, std::string_view>, 3> entries{{
+    static constexpr auto entries = std::to_array<std::pair<ThermalAlertKind, std::string_view>>({
         {ThermalAlertKind::sustainedThrottling, "sustainedThrottling"},
         {ThermalAlertKind::critical, "critical"},
         {ThermalAlertKind::recovery, "recovery"},
-    }};
+    });
 };
 
 // A notification the alert rules decided is due. Lists identify it by kind.

@@ -9,10 +9,11 @@
 
 #include <plist/plist.h>
 
-#include "platform/PropertyListBounds.h"
 #include "base/Numeric.h"
 #include "base/RawValue.h"
 #include "base/UnicodeText.h"
+#include "platform/PropertyListBounds.h"
+#include "platform/PropertyListNode.h"
 
 namespace torrivane {
 
@@ -28,11 +29,6 @@ constexpr double largestStoredSeconds = static_cast<double>(std::numeric_limits<
 // The history nests four containers deep and holds some tens of thousands of
 // values at the fastest cadence; unknown keys may add a little of either.
 constexpr PropertyListBounds historyBounds = standardPropertyListBounds;
-
-struct PlistFree {
-    void operator()(void* node) const { plist_free(node); }
-};
-using OwnedPlist = std::unique_ptr<void, PlistFree>;
 
 struct MallocFree {
     void operator()(char* text) const { std::free(text); }
@@ -193,25 +189,8 @@ bool isType(plist_t node, plist_type type) {
     return node != nullptr && plist_get_node_type(node) == type;
 }
 
-std::optional<std::int64_t> integerValue(plist_t node) {
-    if (!isType(node, PLIST_UINT)) {
-        return std::nullopt;
-    }
-    uint64_t value = 0;
-    plist_get_uint_val(node, &value);
-    // libplist 2.2 parses a value above 2^63 - 1 (and one that does not fit
-    // 64 bits at all) as a 16-byte unsigned integer; a fresh node holding the
-    // same bits is 8 bytes long, so the two compare unequal. Such a value does
-    // not fit the signed integers the file holds.
-    const OwnedPlist reference(plist_new_uint(value));
-    if (!plist_compare_node_value(node, reference.get())) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(value);
-}
-
 std::optional<int> intValue(plist_t node) {
-    const auto value = integerValue(node);
+    const auto value = propertyListSignedInteger(node);
     if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
         return std::nullopt;
     }
@@ -356,11 +335,11 @@ std::optional<ThermalDailySummary> decodeSummary(plist_t node) {
     ThermalDailySummary summary;
     const auto dayIdentifier = stringValue(item(node, "dayIdentifier"));
     const auto durations = decodeFields(item(node, "levelDurations"), durationFields, realValue);
-    const auto throttling = integerValue(item(node, "throttlingEpisodeCount"));
-    const auto critical = integerValue(item(node, "criticalEpisodeCount"));
+    const auto throttling = propertyListSignedInteger(item(node, "throttlingEpisodeCount"));
+    const auto critical = propertyListSignedInteger(item(node, "criticalEpisodeCount"));
     const auto updatedAt = dateValue(item(node, "updatedAt"));
     const bool countsRead = forEachEntry(item(node, "topOffenderCounts"), [&](const std::string& label, plist_t value) {
-        const auto count = integerValue(value);
+        const auto count = propertyListSignedInteger(value);
         if (count) {
             summary.topOffenderCounts[label] = *count;
         }
@@ -394,7 +373,7 @@ std::optional<ThermalDailySummary> decodeSummary(plist_t node) {
 } // namespace
 
 std::string ThermalHistoryFile::encode(const ThermalHistoryEnvelope& envelope) {
-    const OwnedPlist root(plist_new_dict());
+    const OwnedPropertyListNode root(plist_new_dict());
     setItem(root.get(), "schemaVersion", integerNode(envelope.schemaVersion));
     plist_t samples = plist_new_array();
     for (const auto& sample : envelope.samples) {
@@ -427,12 +406,12 @@ std::optional<ThermalHistoryEnvelope> ThermalHistoryFile::decode(std::string_vie
         const std::string xml = normalizingLineEnds(bytes);
         plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &parsed);
     }
-    const OwnedPlist root(parsed);
+    const OwnedPropertyListNode root(parsed);
     if (!isType(root.get(), PLIST_DICT)) {
         return std::nullopt;
     }
     ThermalHistoryEnvelope envelope;
-    const auto schemaVersion = integerValue(item(root.get(), "schemaVersion"));
+    const auto schemaVersion = propertyListSignedInteger(item(root.get(), "schemaVersion"));
     const plist_t samples = item(root.get(), "samples");
     if (!schemaVersion || !isType(samples, PLIST_ARRAY)) {
         return std::nullopt;

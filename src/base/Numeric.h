@@ -1,9 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 namespace torrivane {
 
@@ -60,6 +63,17 @@ template <typename Integer = std::int64_t> Integer roundedToInteger(double value
         return std::numeric_limits<Integer>::min();
     }
     return static_cast<Integer>(rounded);
+}
+
+// The integer `text` spells in decimal: exactly the digits, and a "-" for
+// signed types; no blanks, no "+", nothing when the value does not fit.
+template <typename Integer> std::optional<Integer> parseDecimal(std::string_view text) {
+    Integer value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace torrivane

@@ -12,7 +12,7 @@ namespace torrivane {
 // `RawValueTable`:
 //
 //   template <> struct RawValueTable<ThermalTrend> {
-//       static constexpr std::array<std::pair<ThermalTrend, std::string_view>, 3> entries{{...}};
+//       static constexpr auto entries = std::to_array<std::pair<ThermalTrend, std::string_view>>({...});
 //   };
 //
 // The table lists every case in declaration order, which is also `allCases`.

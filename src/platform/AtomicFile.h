@@ -19,7 +19,7 @@ public:
     static bool write(const std::filesystem::path& path, std::string_view bytes);
 
     // The whole file when it exists, is a regular file and is at most
-    // `maximumBytes` long.
+    // `maximumBytes` long (readBoundedFile).
     static std::optional<std::string> read(const std::filesystem::path& path, std::size_t maximumBytes);
 
     // Moves an unreadable file aside as "<name>.corrupt", replacing an older

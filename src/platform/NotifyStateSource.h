@@ -25,7 +25,7 @@ public:
     virtual void cancel(std::int32_t token) = 0;
 };
 
-// The running machine's source, made on first use and never released.
+// The one installed at start-up (PlatformSources.h); the null platform's until then.
 NotifyStateSource& systemNotifyStateSource();
 
 } // namespace torrivane

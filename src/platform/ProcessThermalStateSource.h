@@ -13,7 +13,7 @@ public:
     virtual std::int64_t thermalState() const = 0;
 };
 
-// The running machine's source, made on first use and never released.
+// The one installed at start-up (PlatformSources.h); the null platform's until then.
 ProcessThermalStateSource& systemProcessThermalStateSource();
 
 } // namespace torrivane

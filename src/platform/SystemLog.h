@@ -4,6 +4,10 @@
 
 namespace torrivane {
 
+// The program's subsystem on every line of the system log, and its syslog
+// ident: there is no application bundle here to name it.
+inline constexpr std::string_view applicationLogSubsystem = "app.torrivane";
+
 enum class SystemLogLevel { debug, info, error };
 
 // The system's own log: one line with a subsystem and a category.
@@ -14,7 +18,7 @@ public:
                        std::string_view text) = 0;
 };
 
-// The process's system log, made on first use and never released.
+// The one installed at start-up (PlatformSources.h); the null platform's until then.
 SystemLog& processSystemLog();
 
 } // namespace torrivane

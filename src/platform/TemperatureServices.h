@@ -71,7 +71,7 @@ public:
     virtual std::unique_ptr<TemperatureServiceClient> createClient() const = 0;
 };
 
-// The running machine's event system, made on first use and never released.
+// The one installed at start-up (PlatformSources.h); the null platform's until then.
 TemperatureEventSystem& systemTemperatureEventSystem();
 
 } // namespace torrivane

@@ -44,9 +44,14 @@ DarwinThermalPressureReader::~DarwinThermalPressureReader() {
     }
 }
 
-DarwinThermalPressureReader& DarwinThermalPressureReader::shared() {
-    static auto* const reader = new DarwinThermalPressureReader(systemNotifyStateSource(), processSystemLog());
+DarwinThermalPressureReader& DarwinThermalPressureReader::configureShared(NotifyStateSource& source, SystemLog& log) {
+    static auto* const reader = new DarwinThermalPressureReader(source, log);
     return *reader;
+}
+
+DarwinThermalPressureReader& DarwinThermalPressureReader::shared() {
+    static DarwinThermalPressureReader& reader = configureShared(systemNotifyStateSource(), processSystemLog());
+    return reader;
 }
 
 std::optional<ThermalPressureLevel> DarwinThermalPressureReader::readPressureLevel() {
@@ -70,10 +75,10 @@ void DarwinThermalPressureReader::logRawState(std::uint64_t rawState, ThermalPre
     lastLoggedRawState_ = rawState;
     const std::string raw = std::to_string(rawState);
     if (level == ThermalPressureLevel::unavailable) {
-        log_.write(SystemLogLevel::error, "app.torrivane", "thermal",
+        log_.write(SystemLogLevel::error, applicationLogSubsystem, "thermal",
                    "Unknown Darwin thermal pressure raw state: " + raw);
     } else {
-        log_.write(SystemLogLevel::info, "app.torrivane", "thermal",
+        log_.write(SystemLogLevel::info, applicationLogSubsystem, "thermal",
                    "Darwin thermal pressure raw state: " + raw + " -> " + std::string(toRawValue(level)));
     }
 }

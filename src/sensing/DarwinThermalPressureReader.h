@@ -28,8 +28,11 @@ public:
     DarwinThermalPressureReader(const DarwinThermalPressureReader&) = delete;
     DarwinThermalPressureReader& operator=(const DarwinThermalPressureReader&) = delete;
 
-    // The process-wide reader over the machine's source and the process's
-    // system log, made on first use and never released.
+    // The process-wide reader, never released. The program's entry hands it
+    // its source and log once at start-up; the first call makes it, and any
+    // later call gives the reader already made. `shared()` on its own makes
+    // it over the installed platform sources (PlatformSources.h).
+    static DarwinThermalPressureReader& configureShared(NotifyStateSource& source, SystemLog& log);
     static DarwinThermalPressureReader& shared();
 
     std::optional<ThermalPressureLevel> readPressureLevel();

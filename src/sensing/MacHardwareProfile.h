@@ -15,13 +15,13 @@ namespace torrivane {
 enum class AppleSiliconGeneration { m1, m2, m3, m4, m5 };
 
 template <> struct RawValueTable<AppleSiliconGeneration> {
-    static constexpr std::array<std::pair<AppleSiliconGeneration, std::string_view>, 5> entries{{
+    static constexpr auto entries = std::to_array<std::pair<AppleSiliconGeneration, std::string_view>>({
         {AppleSiliconGeneration::m1, "M1"},
         {AppleSiliconGeneration::m2, "M2"},
         {AppleSiliconGeneration::m3, "M3"},
         {AppleSiliconGeneration::m4, "M4"},
         {AppleSiliconGeneration::m5, "M5"},
-    }};
+    });
 };
 
 // The chip named by a processor brand such as "Apple M2 Max": the first of M1

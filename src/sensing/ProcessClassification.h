@@ -19,19 +19,38 @@ const std::unordered_set<std::string_view>& securityProcessNames();
 const std::unordered_set<std::string_view>& backgroundServiceProcessNames();
 
 // Substring lists, each entry tested anywhere in a lower-cased string, in this order.
-inline constexpr std::array<std::string_view, 6> browserBundleIdentifiers{
-    "com.google.chrome",     "com.apple.safari",  "org.mozilla.firefox",
-    "com.microsoft.edgemac", "com.brave.browser", "com.operasoftware",
-};
-inline constexpr std::array<std::string_view, 6> browserKeywords{
-    "chrome", "safari", "firefox", "edge", "brave", "opera",
-};
-inline constexpr std::array<std::string_view, 5> developerBundleIdentifiers{
-    "com.apple.dt.xcode",     "com.microsoft.vscode",  "com.todesktop.230313mzl4w4u92",
-    "com.github.wez.wezterm", "com.googlecode.iterm2",
-};
-inline constexpr std::array<std::string_view, 8> developerKeywords{
-    "xcode", "xcodebuild", "swift-frontend", "sourcekit", "codex", "visual studio code", "node", "clang",
-};
+inline constexpr auto browserBundleIdentifiers = std::to_array<std::string_view>({
+    "com.google.chrome",
+    "com.apple.safari",
+    "org.mozilla.firefox",
+    "com.microsoft.edgemac",
+    "com.brave.browser",
+    "com.operasoftware",
+});
+inline constexpr auto browserKeywords = std::to_array<std::string_view>({
+    "chrome",
+    "safari",
+    "firefox",
+    "edge",
+    "brave",
+    "opera",
+});
+inline constexpr auto developerBundleIdentifiers = std::to_array<std::string_view>({
+    "com.apple.dt.xcode",
+    "com.microsoft.vscode",
+    "com.todesktop.230313mzl4w4u92",
+    "com.github.wez.wezterm",
+    "com.googlecode.iterm2",
+});
+inline constexpr auto developerKeywords = std::to_array<std::string_view>({
+    "xcode",
+    "xcodebuild",
+    "swift-frontend",
+    "sourcekit",
+    "codex",
+    "visual studio code",
+    "node",
+    "clang",
+});
 
 } // namespace torrivane

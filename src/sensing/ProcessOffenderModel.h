@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Date.h"
 #include "base/RawValue.h"
+#include "platform/Date.h"
 
 namespace torrivane {
 
@@ -26,7 +26,7 @@ enum class ProcessOffenderCategory {
 };
 
 template <> struct RawValueTable<ProcessOffenderCategory> {
-    static constexpr std::array<std::pair<ProcessOffenderCategory, std::string_view>, 7> entries{{
+    static constexpr auto entries = std::to_array<std::pair<ProcessOffenderCategory, std::string_view>>({
         {ProcessOffenderCategory::userApplication, "userApplication"},
         {ProcessOffenderCategory::browserWorkload, "browserWorkload"},
         {ProcessOffenderCategory::developerWorkload, "developerWorkload"},
@@ -34,7 +34,7 @@ template <> struct RawValueTable<ProcessOffenderCategory> {
         {ProcessOffenderCategory::backgroundSystem, "backgroundSystem"},
         {ProcessOffenderCategory::system, "system"},
         {ProcessOffenderCategory::unknown, "unknown"},
-    }};
+    });
 };
 
 // The category's text where a consumer has no application bundle to name it.
@@ -48,11 +48,11 @@ bool isBackgroundWork(ProcessOffenderCategory category);
 enum class ProcessOffenderSnapshotState { unavailable, collecting, ready };
 
 template <> struct RawValueTable<ProcessOffenderSnapshotState> {
-    static constexpr std::array<std::pair<ProcessOffenderSnapshotState, std::string_view>, 3> entries{{
+    static constexpr auto entries = std::to_array<std::pair<ProcessOffenderSnapshotState, std::string_view>>({
         {ProcessOffenderSnapshotState::unavailable, "unavailable"},
         {ProcessOffenderSnapshotState::collecting, "collecting"},
         {ProcessOffenderSnapshotState::ready, "ready"},
-    }};
+    });
 };
 
 // One process at one moment, as the process sampler reads it.

@@ -55,24 +55,24 @@ inline constexpr DisplayContextSnapshot DisplayContextSnapshot::unavailable{fals
 enum class PowerSourceKind { acPower, batteryPower, upsPower, offline, unknown };
 
 template <> struct RawValueTable<PowerSourceKind> {
-    static constexpr std::array<std::pair<PowerSourceKind, std::string_view>, 5> entries{{
+    static constexpr auto entries = std::to_array<std::pair<PowerSourceKind, std::string_view>>({
         {PowerSourceKind::acPower, "acPower"},
         {PowerSourceKind::batteryPower, "batteryPower"},
         {PowerSourceKind::upsPower, "upsPower"},
         {PowerSourceKind::offline, "offline"},
         {PowerSourceKind::unknown, "unknown"},
-    }};
+    });
 };
 
 // Ordered by raw value.
 enum class BatteryTemperatureLevel { normal = 0, warm = 1, high = 2 };
 
 template <> struct RawValueTable<BatteryTemperatureLevel> {
-    static constexpr std::array<std::pair<BatteryTemperatureLevel, int>, 3> entries{{
+    static constexpr auto entries = std::to_array<std::pair<BatteryTemperatureLevel, int>>({
         {BatteryTemperatureLevel::normal, 0},
         {BatteryTemperatureLevel::warm, 1},
         {BatteryTemperatureLevel::high, 2},
-    }};
+    });
 };
 
 // 40 degrees or more is `high`, 35 or more `warm`, anything else (NaN too) `normal`.

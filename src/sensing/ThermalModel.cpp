@@ -15,13 +15,13 @@ struct SensorKindRule {
 };
 
 // Tried in order; the first rule with a substring of the name decides.
-constexpr std::array<SensorKindRule, 5> sensorKindRules{{
+constexpr auto sensorKindRules = std::to_array<SensorKindRule>({
     {{"battery", "gas gauge"}, ThermalSensorKind::battery},
     {{"ssd", "nand"}, ThermalSensorKind::storage},
     {{"gpu"}, ThermalSensorKind::gpu},
     {{"cpu", "core", "acc", "die", "soc"}, ThermalSensorKind::cpu},
     {{"power", "charger", "pmu"}, ThermalSensorKind::power},
-}};
+});
 
 ThermalDataSource mergedDataSource(ThermalDataSource source) {
     switch (source) {

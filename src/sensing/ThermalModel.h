@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Date.h"
 #include "base/RawValue.h"
+#include "platform/Date.h"
 
 namespace torrivane {
 
@@ -29,60 +29,60 @@ enum class ThermalTrend { stable, rising, cooling };
 enum class ThermalSensorKind { cpu, gpu, battery, storage, power, other };
 
 template <> struct RawValueTable<ThermalLevel> {
-    static constexpr std::array<std::pair<ThermalLevel, int>, 4> entries{{
+    static constexpr auto entries = std::to_array<std::pair<ThermalLevel, int>>({
         {ThermalLevel::normal, 0},
         {ThermalLevel::fair, 1},
         {ThermalLevel::serious, 2},
         {ThermalLevel::critical, 3},
-    }};
+    });
 };
 
 template <> struct RawValueTable<ThermalDataSource> {
-    static constexpr std::array<std::pair<ThermalDataSource, std::string_view>, 4> entries{{
+    static constexpr auto entries = std::to_array<std::pair<ThermalDataSource, std::string_view>>({
         {ThermalDataSource::official, "official"},
         {ThermalDataSource::betaSensors, "betaSensors"},
         {ThermalDataSource::mixed, "mixed"},
         {ThermalDataSource::unavailable, "unavailable"},
-    }};
+    });
 };
 
 template <> struct RawValueTable<SystemThermalState> {
-    static constexpr std::array<std::pair<SystemThermalState, std::string_view>, 5> entries{{
+    static constexpr auto entries = std::to_array<std::pair<SystemThermalState, std::string_view>>({
         {SystemThermalState::nominal, "nominal"},
         {SystemThermalState::fair, "fair"},
         {SystemThermalState::serious, "serious"},
         {SystemThermalState::critical, "critical"},
         {SystemThermalState::unavailable, "unavailable"},
-    }};
+    });
 };
 
 template <> struct RawValueTable<ThermalPressureLevel> {
-    static constexpr std::array<std::pair<ThermalPressureLevel, std::string_view>, 5> entries{{
+    static constexpr auto entries = std::to_array<std::pair<ThermalPressureLevel, std::string_view>>({
         {ThermalPressureLevel::nominal, "nominal"},
         {ThermalPressureLevel::moderate, "moderate"},
         {ThermalPressureLevel::heavy, "heavy"},
         {ThermalPressureLevel::critical, "critical"},
         {ThermalPressureLevel::unavailable, "unavailable"},
-    }};
+    });
 };
 
 template <> struct RawValueTable<ThermalTrend> {
-    static constexpr std::array<std::pair<ThermalTrend, std::string_view>, 3> entries{{
+    static constexpr auto entries = std::to_array<std::pair<ThermalTrend, std::string_view>>({
         {ThermalTrend::stable, "stable"},
         {ThermalTrend::rising, "rising"},
         {ThermalTrend::cooling, "cooling"},
-    }};
+    });
 };
 
 template <> struct RawValueTable<ThermalSensorKind> {
-    static constexpr std::array<std::pair<ThermalSensorKind, std::string_view>, 6> entries{{
+    static constexpr auto entries = std::to_array<std::pair<ThermalSensorKind, std::string_view>>({
         {ThermalSensorKind::cpu, "cpu"},
         {ThermalSensorKind::gpu, "gpu"},
         {ThermalSensorKind::battery, "battery"},
         {ThermalSensorKind::storage, "storage"},
         {ThermalSensorKind::power, "power"},
         {ThermalSensorKind::other, "other"},
-    }};
+    });
 };
 
 // What a sensor measures, from its product name: the first rule whose

@@ -58,6 +58,21 @@ int roundedBandOffset(double value) {
     return static_cast<int>(clampedDouble(std::round(value), 0.0, 35.0));
 }
 
+// A new kind must be placed here: no default, so -Wswitch names it.
+bool countsTowardHottest(ThermalSensorKind kind) {
+    switch (kind) {
+    case ThermalSensorKind::cpu:
+    case ThermalSensorKind::gpu:
+    case ThermalSensorKind::other:
+        return true;
+    case ThermalSensorKind::battery:
+    case ThermalSensorKind::storage:
+    case ThermalSensorKind::power:
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 ThermalScore ThermalScorer::score(const ThermalReading& reading, const std::optional<ThermalScore>& previousScore,
@@ -97,8 +112,7 @@ std::optional<double>
 ThermalScorer::hottestSensorTemperature(const std::vector<TemperatureReading>& temperatures) const {
     std::optional<double> hottest;
     for (const auto& reading : temperatures) {
-        const bool counts = reading.kind == ThermalSensorKind::cpu || reading.kind == ThermalSensorKind::gpu ||
-                            reading.kind == ThermalSensorKind::other;
+        const bool counts = countsTowardHottest(reading.kind);
         if (counts && reading.isPlausible() && (!hottest || reading.celsius > *hottest)) {
             hottest = reading.celsius;
         }

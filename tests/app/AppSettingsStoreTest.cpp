@@ -291,7 +291,7 @@ TEST_F(AppSettingsStoreTest, SaveIsOneWriteOfTheNormalisedValue) {
 TEST_F(AppSettingsStoreTest, RegisteredValuesAreTheFactoryValues) {
     const auto& registered = AppSettingsStore::registeredDefaults();
     EXPECT_EQ(registered.size(), 12u);
-    PropertyListUserDefaults memory(std::nullopt);
+    testing::InMemoryUserDefaults memory;
     memory.registerDefaults(registered);
     // With every key absent the readers see only the registration layer.
     EXPECT_EQ(AppSettingsStore(memory).load(), AppSettings::defaultValue);

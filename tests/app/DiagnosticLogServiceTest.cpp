@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/UnicodeText.h"
-#include "platform/linux/PropertyListUserDefaults.h"
+#include "support/InMemoryUserDefaults.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TemporaryDirectory.h"
 
@@ -62,7 +62,7 @@ protected:
     }
 
     testing::TemporaryDirectory directory;
-    PropertyListUserDefaults defaults{std::nullopt};
+    testing::InMemoryUserDefaults defaults;
     testing::RecordingSystemLog systemLog;
     Date now = dateFromSecondsSince1970(start);
 };

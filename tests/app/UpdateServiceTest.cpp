@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/DiagnosticLogService.h"
-#include "support/RecordingSystemLog.h"
-#include "platform/linux/PropertyListUserDefaults.h"
 #include "platform/linux/StandInUpdater.h"
+#include "support/InMemoryUserDefaults.h"
+#include "support/RecordingSystemLog.h"
 #include "support/TemporaryDirectory.h"
 
 namespace torrivane {
@@ -60,7 +60,7 @@ protected:
 
     testing::TemporaryDirectory directory;
     testing::RecordingSystemLog systemLog;
-    PropertyListUserDefaults defaults{std::nullopt};
+    testing::InMemoryUserDefaults defaults;
     DiagnosticLogService diagnostics{defaults, directory.path(), systemLog};
     StandInUpdater* standIn = nullptr;
     int activations = 0;

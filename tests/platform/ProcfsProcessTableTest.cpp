@@ -11,6 +11,7 @@
 
 #include "platform/linux/ProcStatHostCPUStatistics.h"
 #include "platform/linux/ProcfsProcessTable.h"
+#include "support/RecordingSystemLog.h"
 #include "support/TemporaryDirectory.h"
 
 namespace torrivane {
@@ -208,6 +209,35 @@ TEST(ProcfsProcessTable, NamedPipesInATreeNeverBlockTheReader) {
         }
     }
     EXPECT_EQ(sweep.get(), (std::vector<bool>{false, true})) << "process 9's stat is a pipe";
+}
+
+TEST(ProcfsProcessTable, SaysOnceWhenStartTimesCannotBeKnown) {
+    struct Case {
+        const char* procStat;
+        bool saysSo;
+    };
+    const Case cases[] = {
+        {"cpu 1 2 3 4\nbtime 1700000000\n", false},
+        {"cpu 1 2 3 4\n", true},
+        {"cpu 1 2 3 4\nbtime 0\n", true},
+        {nullptr, true}, // no /proc/stat at all
+    };
+    for (const auto& testCase : cases) {
+        testing::TemporaryDirectory tree;
+        tree.write("proc/9/stat", "9 (ok) S 1 9 9 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 0 0 0\n");
+        if (testCase.procStat != nullptr) {
+            tree.write("proc/stat", testCase.procStat);
+        }
+        testing::RecordingSystemLog log;
+        const ProcfsProcessTable table(tree.path(), 100, log);
+        const std::vector<std::string> expected =
+            testCase.saysSo
+                ? std::vector<std::string>{"Boot time unavailable in /proc/stat: process start times are unknown"}
+                : std::vector<std::string>{};
+        EXPECT_EQ(log.texts(), expected) << (testCase.procStat ? testCase.procStat : "(none)");
+        ASSERT_TRUE(table.taskInformation(9));
+        EXPECT_EQ(table.taskInformation(9)->startSeconds, testCase.saysSo ? 0u : 1700000000u);
+    }
 }
 
 TEST(ProcStatHostCPUStatistics, SumsTheFirstCPULine) {

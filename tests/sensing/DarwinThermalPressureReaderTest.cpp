@@ -129,5 +129,22 @@ TEST(DarwinThermalPressureReader, ConcurrentReadsOfOneStateLogOnce) {
     EXPECT_EQ(log.lines(), std::vector<LogLine>{info("Darwin thermal pressure raw state: 1 -> moderate")});
 }
 
+// The shared reader lives for the process, so its sources do too; the state
+// that follows the scripted one is absent, as on a machine without the source.
+TEST(DarwinThermalPressureReader, TheSharedReaderReadsTheSourcesItWasHandedFirst) {
+    static ScriptedNotifyStateSource source(9);
+    source.states = {2, std::nullopt};
+    static RecordingSystemLog log;
+    DarwinThermalPressureReader& configured = DarwinThermalPressureReader::configureShared(source, log);
+    EXPECT_EQ(&DarwinThermalPressureReader::shared(), &configured);
+    EXPECT_EQ(DarwinThermalPressureReader::shared().readPressureLevel(), ThermalPressureLevel::heavy);
+    EXPECT_EQ(log.lines(), std::vector<LogLine>{info("Darwin thermal pressure raw state: 2 -> heavy")});
+
+    ScriptedNotifyStateSource later;
+    RecordingSystemLog laterLog;
+    EXPECT_EQ(&DarwinThermalPressureReader::configureShared(later, laterLog), &configured);
+    EXPECT_TRUE(later.registeredKeys.empty());
+}
+
 } // namespace
 } // namespace torrivane

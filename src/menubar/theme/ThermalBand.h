@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "menubar/theme/Theme.h"
 #include "base/RawValue.h"
+#include "menubar/theme/Theme.h"
 #include "sensing/ThermalModel.h"
 
 namespace torrivane {
@@ -16,12 +16,12 @@ enum class ThermalBand { normal, fair, serious, critical };
 // The bands have no raw values of their own: the table holds each band's case
 // index, which is also the raw value of its thermal level.
 template <> struct RawValueTable<ThermalBand> {
-    static constexpr std::array<std::pair<ThermalBand, int>, 4> entries{{
+    static constexpr auto entries = std::to_array<std::pair<ThermalBand, int>>({
         {ThermalBand::normal, 0},
         {ThermalBand::fair, 1},
         {ThermalBand::serious, 2},
         {ThermalBand::critical, 3},
-    }};
+    });
 };
 
 // The band at the level's index.

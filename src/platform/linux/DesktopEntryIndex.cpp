@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/AtomicFile.h"
+#include "platform/BoundedFile.h"
 #include "platform/linux/FileSystemRoot.h"
 
 namespace torrivane {
@@ -354,7 +354,7 @@ void DesktopEntryIndex::scanFolder(const std::string& applicationsFolder, const 
 }
 
 void DesktopEntryIndex::addEntry(const std::string& identifier, const std::string& filePath) {
-    const auto text = AtomicFile::read(underRoot(root_, filePath), maximumEntryBytes);
+    const auto text = readBoundedFile(underRoot(root_, filePath), maximumEntryBytes);
     const auto entry = text ? parse(*text) : std::nullopt;
     if (!entry) {
         return;

@@ -41,7 +41,7 @@ bool DrmDisplayList::isDisplayConnector(std::string_view type) {
 }
 
 bool DrmDisplayList::isBuiltInConnector(std::string_view type) {
-    constexpr std::array<std::string_view, 3> panels{"eDP", "LVDS", "DSI"};
+    constexpr auto panels = std::to_array<std::string_view>({"eDP", "LVDS", "DSI"});
     return std::find(panels.begin(), panels.end(), type) != panels.end();
 }
 

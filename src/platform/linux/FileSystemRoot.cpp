@@ -4,7 +4,7 @@
 #include <charconv>
 #include <deque>
 
-#include "platform/AtomicFile.h"
+#include "platform/BoundedFile.h"
 
 namespace torrivane {
 
@@ -108,7 +108,7 @@ std::optional<std::string> FileSystemRoot::realPath(std::string_view relative) c
 }
 
 std::optional<std::string> FileSystemRoot::readText(std::string_view relative, std::size_t maximumBytes) const {
-    return AtomicFile::read(resolve(relative), maximumBytes);
+    return readBoundedFile(resolve(relative), maximumBytes);
 }
 
 std::string_view FileSystemRoot::trimmed(std::string_view text) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/Numeric.h"
 
 namespace torrivane {
 
@@ -63,12 +64,7 @@ public:
     // the digits (and a "-" for signed types) and nothing else.
     static std::optional<std::int64_t> parseInteger(std::string_view text);
     template <typename Integer> static std::optional<Integer> parseDecimal(std::string_view text) {
-        Integer value{};
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-            return std::nullopt;
-        }
-        return value;
+        return torrivane::parseDecimal<Integer>(text);
     }
     static std::string_view trimmed(std::string_view text);
 

@@ -20,13 +20,13 @@ struct ChipKind {
 };
 
 // Chip names as the drivers register them (hwmon "name", thermal zone "type").
-constexpr std::array<ChipKind, 20> chipKinds{{
+constexpr auto chipKinds = std::to_array<ChipKind>({
     {"coretemp", "CPU"},    {"k10temp", "CPU"},      {"k8temp", "CPU"},      {"zenpower", "CPU"},
     {"via_cputemp", "CPU"}, {"x86_pkg_temp", "CPU"}, {"cpu_thermal", "CPU"}, {"cpu-thermal", "CPU"},
     {"soc_thermal", "CPU"}, {"soc-thermal", "CPU"},  {"amdgpu", "GPU"},      {"radeon", "GPU"},
     {"nouveau", "GPU"},     {"i915", "GPU"},         {"xe", "GPU"},          {"gpu_thermal", "GPU"},
     {"gpu-thermal", "GPU"}, {"nvme", "SSD"},         {"drivetemp", "SSD"},   {"battery", "Battery"},
-}};
+});
 
 // One sensor: its product name, the file that holds its millidegrees, and
 // that file's real path, which names the sensor uniquely while the machine runs.
@@ -246,11 +246,6 @@ std::string HwmonTemperatureEventSystem::productName(std::string_view chip, std:
         name.append(" ").append(label);
     }
     return name;
-}
-
-TemperatureEventSystem& systemTemperatureEventSystem() {
-    static auto* const eventSystem = new HwmonTemperatureEventSystem();
-    return *eventSystem;
 }
 
 } // namespace torrivane

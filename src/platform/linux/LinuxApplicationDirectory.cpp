@@ -6,8 +6,9 @@
 #include <memory>
 #include <plist/plist.h>
 
-#include "platform/AtomicFile.h"
+#include "platform/BoundedFile.h"
 #include "platform/PropertyListBounds.h"
+#include "platform/PropertyListNode.h"
 
 namespace torrivane {
 namespace {
@@ -196,7 +197,7 @@ std::optional<ApplicationBundleInformation> LinuxApplicationDirectory::parseInfo
     }
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
-    const std::unique_ptr<void, decltype(&plist_free)> owner(root, &plist_free);
+    const OwnedPropertyListNode owner(root);
     if (root == nullptr || plist_get_node_type(root) != PLIST_DICT) {
         return std::nullopt;
     }
@@ -213,7 +214,7 @@ LinuxApplicationDirectory::bundleInformation(std::string_view bundlePath) const 
         return std::nullopt;
     }
     const auto file = root_ / std::filesystem::path(bundlePath.substr(1)) / "Contents" / "Info.plist";
-    const auto bytes = AtomicFile::read(file, maximumInfoPlistBytes);
+    const auto bytes = readBoundedFile(file, maximumInfoPlistBytes);
     return bytes ? parseInfoPlist(*bytes) : std::nullopt;
 }
 

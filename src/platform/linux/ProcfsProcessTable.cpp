@@ -56,19 +56,29 @@ constexpr std::uint32_t kernelThreadFlag = 0x00200000;
 
 } // namespace
 
-ProcfsProcessTable::ProcfsProcessTable(std::filesystem::path root, std::uint64_t ticksPerSecond)
+ProcfsProcessTable::ProcfsProcessTable(std::filesystem::path root, std::uint64_t ticksPerSecond, SystemLog& log)
     : proc_(ProcFile::openFolder((root / "proc").c_str())), ticksPerSecond_(ticksPerSecond) {
     struct statfs fileSystem {};
     isProcfs_ = proc_.isOpen() && ::fstatfs(proc_.get(), &fileSystem) == 0 && fileSystem.f_type == PROC_SUPER_MAGIC;
     if (ticksPerSecond_ == 0) {
         const long systemTicks = ::sysconf(_SC_CLK_TCK);
-        ticksPerSecond_ = systemTicks > 0 ? static_cast<std::uint64_t>(systemTicks) : 100;
+        if (systemTicks > 0) {
+            ticksPerSecond_ = static_cast<std::uint64_t>(systemTicks);
+        } else {
+            ticksPerSecond_ = 100;
+            log.write(SystemLogLevel::error, applicationLogSubsystem, "processes",
+                      "Clock ticks per second unavailable: process CPU times assume 100");
+        }
     }
     // The "btime" line comes after one line per processor and the interrupt
     // counters, which can be long on large machines; this runs once.
     std::vector<char> buffer(1024 * 1024);
     if (const auto text = ProcFile::read(proc_.get(), "stat", buffer)) {
         bootTime_ = parseBootTime(*text).value_or(0);
+    }
+    if (bootTime_ == 0) {
+        log.write(SystemLogLevel::error, applicationLogSubsystem, "processes",
+                  "Boot time unavailable in /proc/stat: process start times are unknown");
     }
 }
 

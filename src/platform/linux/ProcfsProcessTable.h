@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/ProcessTable.h"
+#include "platform/SystemLog.h"
 #include "platform/linux/ProcFile.h"
 
 namespace torrivane {
@@ -21,8 +22,11 @@ namespace torrivane {
 class ProcfsProcessTable final : public ProcessTable {
 public:
     // `ticksPerSecond` is the unit of the CPU and start times in `stat`; 0
-    // means the system's clock ticks per second.
-    explicit ProcfsProcessTable(std::filesystem::path root = "/", std::uint64_t ticksPerSecond = 0);
+    // means the system's clock ticks per second. A fallback taken here (100
+    // ticks a second when the system gives none, no boot time when /proc/stat
+    // has none, which leaves every start time unknown) writes one line to `log`.
+    explicit ProcfsProcessTable(std::filesystem::path root = "/", std::uint64_t ticksPerSecond = 0,
+                                SystemLog& log = processSystemLog());
 
     std::vector<std::int32_t> processIdentifiers() const override;
     std::optional<ProcessTaskInformation> taskInformation(std::int32_t processIdentifier) const override;

@@ -10,15 +10,11 @@
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/PropertyListBounds.h"
+#include "platform/PropertyListNode.h"
 
 namespace torrivane {
 
 namespace {
-
-struct NodeDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using Node = std::unique_ptr<void, NodeDeleter>;
 
 plist_t newNode(const UserDefaultsValue& value) {
     return std::visit(
@@ -46,16 +42,14 @@ std::optional<UserDefaultsValue> valueOf(plist_t node) {
         return UserDefaultsValue(flag != 0);
     }
     case PLIST_UINT: {
+        if (const auto integer = propertyListSignedInteger(node)) {
+            return UserDefaultsValue(*integer);
+        }
+        // An integer above the signed range is no 64-bit integer, so it is
+        // given as the number it is.
         std::uint64_t bits = 0;
         plist_get_uint_val(node, &bits);
-        // libplist marks an integer above the signed range as unsigned; such a
-        // node differs from a fresh signed one holding the same bits. It is no
-        // 64-bit integer, so it is given as the number it is.
-        Node signedNode(plist_new_uint(bits));
-        if (!plist_compare_node_value(node, signedNode.get())) {
-            return UserDefaultsValue(static_cast<double>(bits));
-        }
-        return UserDefaultsValue(static_cast<std::int64_t>(bits));
+        return UserDefaultsValue(static_cast<double>(bits));
     }
     case PLIST_REAL: {
         double number = 0;

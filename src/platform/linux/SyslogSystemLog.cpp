@@ -22,7 +22,8 @@ int priority(SystemLogLevel level) {
 } // namespace
 
 SyslogSystemLog::SyslogSystemLog(SyslogFunction function) : syslog_(function) {
-    openlog("app.torrivane", LOG_PID, LOG_USER);
+    // A literal, so the pointer syslog keeps stays valid.
+    openlog(applicationLogSubsystem.data(), LOG_PID, LOG_USER);
 }
 
 SyslogSystemLog::~SyslogSystemLog() {
@@ -49,12 +50,6 @@ void SyslogSystemLog::write(SystemLogLevel level, std::string_view subsystem, st
     std::lock_guard lock(mutex_);
     // Text from outside is never a format.
     syslog_(priority(level), "%s", line.c_str());
-}
-
-SystemLog& processSystemLog() {
-    // Never destroyed: the destructor's closelog would cut off late writers.
-    static auto* const log = new SyslogSystemLog();
-    return *log;
 }
 
 } // namespace torrivane

@@ -372,9 +372,4 @@ void ThermalPressureNotifySource::cancel(std::int32_t token) {
     tokens_.erase(token);
 }
 
-NotifyStateSource& systemNotifyStateSource() {
-    static auto* const source = new ThermalPressureNotifySource();
-    return *source;
-}
-
 } // namespace torrivane

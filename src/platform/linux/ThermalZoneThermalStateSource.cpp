@@ -20,9 +20,4 @@ std::int64_t ThermalZoneThermalStateSource::thermalState() const {
     return worst;
 }
 
-ProcessThermalStateSource& systemProcessThermalStateSource() {
-    static auto* const source = new ThermalZoneThermalStateSource();
-    return *source;
-}
-
 } // namespace torrivane

@@ -1,0 +1,45 @@
+# cmake -DSOURCE=<tests/fixtures> -DDESTINATION=<folder> -P MergeFixtures.cmake
+#
+# Lays out the fixture trees the tests read. A machine folder with a
+# "layers.txt" holds states that share a base tree: each line "<state>: <base>"
+# makes <state> the base with the state's own files laid over it, and the base
+# folders themselves are left out. Everything else is copied as it stands,
+# without the READMEs, so each tree holds exactly the machine's files.
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${DESTINATION}")
+file(MAKE_DIRECTORY "${DESTINATION}")
+file(GLOB machines LIST_DIRECTORIES true RELATIVE "${SOURCE}" "${SOURCE}/*")
+foreach(machine IN LISTS machines)
+  set(from "${SOURCE}/${machine}")
+  set(to "${DESTINATION}/${machine}")
+  if(machine STREQUAL "README.md")
+    continue()
+  endif()
+  if(NOT IS_DIRECTORY "${from}" OR NOT EXISTS "${from}/layers.txt")
+    file(COPY "${from}" DESTINATION "${DESTINATION}" PATTERN "README.md" EXCLUDE)
+    continue()
+  endif()
+  file(STRINGS "${from}/layers.txt" lines REGEX "^[^#].*:")
+  set(layered "layers.txt" "README.md")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([^: ]+): *([^ ]+) *$")
+      message(FATAL_ERROR "${from}/layers.txt: not \"<state>: <base>\": ${line}")
+    endif()
+    set(state "${CMAKE_MATCH_1}")
+    set(base "${CMAKE_MATCH_2}")
+    if(NOT IS_DIRECTORY "${from}/${base}" OR NOT IS_DIRECTORY "${from}/${state}")
+      message(FATAL_ERROR "${from}/layers.txt: ${state} or ${base} is no folder")
+    endif()
+    file(MAKE_DIRECTORY "${to}/${state}")
+    file(COPY "${from}/${base}/" DESTINATION "${to}/${state}")
+    file(COPY "${from}/${state}/" DESTINATION "${to}/${state}")
+    list(APPEND layered "${state}" "${base}")
+  endforeach()
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE "${from}" "${from}/*")
+  foreach(entry IN LISTS entries)
+    if(NOT entry IN_LIST layered)
+      file(COPY "${from}/${entry}" DESTINATION "${to}" PATTERN "README.md" EXCLUDE)
+    endif()
+  endforeach()
+endforeach()
