@@ -20,6 +20,7 @@
 #include "settings/TextLabel.h"
 #include "support/Appearance.h"
 #include "support/ManualScheduler.h"
+#include "support/PixelProbes.h"
 #include "support/Screenshot.h"
 
 namespace torrivane {
@@ -39,20 +40,10 @@ void leave(QWidget& widget) {
     QApplication::sendEvent(&widget, &event);
 }
 
-// Colours compare within a small tolerance: antialiasing and premultiplied storage round.
-::testing::AssertionResult near(QColor actual, QColor expected, int tolerance = 3) {
-    const int delta = std::max({std::abs(actual.red() - expected.red()), std::abs(actual.green() - expected.green()),
-                                std::abs(actual.blue() - expected.blue())});
-    if (delta <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << actual.name().toStdString() << " is not " << expected.name().toStdString();
-}
+using testing::blend;
 
-// `top` at an opacity over an opaque `bottom`.
-QColor blend(QColor top, double opacity, QColor bottom) {
-    auto mix = [&](int a, int b) { return int(std::lround(a * opacity + b * (1 - opacity))); };
-    return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
+::testing::AssertionResult near(QColor actual, QColor expected, int tolerance = 3) {
+    return testing::colorNear(actual, expected, tolerance);
 }
 
 TEST(RowLabel, ShowsTheDetailLineOnlyForANonEmptyDetailAndAHelpButtonForAnyHelpText) {
