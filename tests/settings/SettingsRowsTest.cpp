@@ -19,6 +19,7 @@
 #include "settings/SettingsToggleRow.h"
 #include "settings/TextLabel.h"
 #include "support/Appearance.h"
+#include "support/FakeAppModel.h"
 #include "support/ManualScheduler.h"
 #include "support/PixelProbes.h"
 #include "support/Screenshot.h"
@@ -196,6 +197,23 @@ TEST(SettingsToggleRow, OnlyTheSwitchFlipsTheValue) {
     QTest::mouseClick(row.toggle(), Qt::LeftButton, {}, QPoint(20, 10));
     ASSERT_EQ(flipped.count(), 1);
     EXPECT_TRUE(row.isOn());
+}
+
+TEST(SettingsToggleRow, ABoundRowShowsThePreferenceAndSetsItOnlyWhenFlipped) {
+    ManualScheduler scheduler;
+    testing::FakeAppModel model;
+    model.settings_.showDockIcon = true;
+    SettingsToggleRow row(QStringLiteral("Show Dock icon"), QString(), "dock.rectangle", false, scheduler);
+    row.bindPreference(model, &AppModel::showDockIcon, &AppModel::setShowDockIcon, &AppModel::showDockIconChanged);
+    row.show();
+    EXPECT_TRUE(row.isOn());
+    emit model.showDockIconChanged(false);
+    EXPECT_FALSE(row.isOn());
+    EXPECT_TRUE(model.calls.empty()) << "showing a published value writes nothing back";
+    QTest::mouseClick(row.toggle(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(model.calls, std::vector<std::string>{"setShowDockIcon(true)"});
+    EXPECT_TRUE(row.isOn());
+    EXPECT_EQ(row.toggle()->accessibleName(), "Show Dock icon");
 }
 
 TEST(CompactButton, ADisabledButtonIsDrawnAt62PercentIgnoresClicksAndShowsTheArrow) {
