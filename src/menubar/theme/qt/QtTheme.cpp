@@ -23,6 +23,7 @@ constexpr std::array symbols{
     SymbolGlyph{"chevron.down", "expand_more", 0xe5cf},
     SymbolGlyph{"chevron.left", "chevron_left", 0xe5cb},
     SymbolGlyph{"chevron.right", "chevron_right", 0xe5cc},
+    SymbolGlyph{"clock", "schedule", 0xe8b5},
     SymbolGlyph{"cpu", "memory", 0xe322},
     SymbolGlyph{"display", "monitor", 0xef5b},
     SymbolGlyph{"display.2", "desktop_windows", 0xe30c},
