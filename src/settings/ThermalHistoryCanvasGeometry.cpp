@@ -67,7 +67,7 @@ std::vector<double> ThermalHistoryCanvasGeometry::gridLineYs(const QRectF& plot)
 }
 
 QVector<qreal> ThermalHistoryCanvasGeometry::gridDashPattern(double penWidth) {
-    const double units = 4 / penWidth;
+    const double units = 4 / std::max(penWidth, 1.0);
     return {units, units};
 }
 

@@ -38,7 +38,8 @@ struct ThermalHistoryCanvasGeometry {
     static std::vector<Band> bands(const std::vector<ThermalHistorySample>& samples, Date now, const QRectF& plot);
     // The three dashed quarter lines.
     static std::vector<double> gridLineYs(const QRectF& plot);
-    // Qt measures dashes in pen widths: 4 on, 4 off at this width.
+    // 4 on, 4 off, as Qt wants it: in pen widths, a pen thinner than one
+    // pixel counting as one pixel wide.
     static QVector<qreal> gridDashPattern(double penWidth);
     // Height share (0...1) of a temperature: 45 °C and below at the bottom, 115 °C and above at the top.
     static double temperatureShare(double celsius);

@@ -69,11 +69,9 @@ TEST(ThermalHistoryCanvasGeometry, ClampsTemperatureAndCPUToThePlot) {
 TEST(ThermalHistoryCanvasGeometry, DrawsThreeQuarterLinesDashedFourByFourPoints) {
     const auto ys = Geometry::gridLineYs(QRectF(46, 10, 360, 148));
     EXPECT_EQ(ys, (std::vector<double>{47, 84, 121}));
-    // Qt's dash lengths are in pen widths: 4 points at 0.85 is 4 / 0.85 widths.
-    const auto dashes = Geometry::gridDashPattern(0.85);
-    ASSERT_EQ(dashes.size(), 2);
-    EXPECT_DOUBLE_EQ(dashes[0] * 0.85, 4);
-    EXPECT_DOUBLE_EQ(dashes[1] * 0.85, 4);
+    // Qt's dash lengths are in pen widths, a pen below one pixel counting as one.
+    EXPECT_EQ(Geometry::gridDashPattern(0.85), (QVector<qreal>{4, 4}));
+    EXPECT_EQ(Geometry::gridDashPattern(2), (QVector<qreal>{2, 2}));
 }
 
 TEST(ThermalHistoryCanvasGeometry, BandsRunToTheNextSampleOrNowAndAreAtLeastOneWide) {
