@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "menubar/theme/qt/QtTheme.h"
+#include "settings/SymbolView.h"
 
 namespace torrivane {
 
@@ -50,7 +51,7 @@ void AppBundleIconView::paint(QPainter& painter, const QRectF& rect, const std::
         icon.paint(&painter, QRect(int(rect.x()), int(rect.y()), side, side), Qt::AlignCenter);
     } else {
         painter.setPen(QtTheme::secondaryText(dark));
-        painter.setFont(QtTheme::symbolFont(rect.width() * 0.56));
+        painter.setFont(QtTheme::symbolFont(symbolPixelSize(rect.width() * 0.56)));
         painter.drawText(rect, Qt::AlignCenter, QtTheme::symbolText("app"));
     }
     painter.restore();

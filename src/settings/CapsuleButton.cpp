@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "menubar/theme/qt/QtTheme.h"
+#include "settings/PointingHandCursor.h"
 
 namespace torrivane {
 
@@ -14,7 +15,7 @@ CapsuleButton::CapsuleButton(const QString& title, int height, ColorsForAppearan
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
+    PointingHandCursor::attach(this);
 }
 
 CapsuleButton::Colors CapsuleButton::colors() const {

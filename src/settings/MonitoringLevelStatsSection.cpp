@@ -12,7 +12,6 @@
 
 #include "menubar/theme/qt/QtTheme.h"
 #include "settings/DurationText.h"
-#include "settings/SymbolTitle.h"
 #include "settings/ThermalLevelColor.h"
 
 namespace torrivane {
@@ -124,20 +123,18 @@ void MonitoringLevelStatRow::paintEvent(QPaintEvent*) {
                      Qt::AlignRight | Qt::AlignVCenter, durationText());
 }
 
-MonitoringLevelStatsSection::MonitoringLevelStatsSection(const QString& title, const ThermalLevelDurations& durations,
-                                                         QWidget* parent)
-    : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(new SymbolTitle(title, "clock", this));
-    auto* rows = new QVBoxLayout;
+MonitoringLevelStatsSection::MonitoringLevelStatsSection(const QString& sectionTitle,
+                                                         const ThermalLevelDurations& durations, QWidget* parent)
+    : SettingsSection(sectionTitle, "clock", 8, parent) {
+    auto* block = new QWidget(this);
+    auto* rows = new QVBoxLayout(block);
+    rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
     for (ThermalLevel level :
          std::array{ThermalLevel::normal, ThermalLevel::fair, ThermalLevel::serious, ThermalLevel::critical}) {
-        rows->addWidget(new MonitoringLevelStatRow(level, durations.duration(level), durations.total(), this));
+        rows->addWidget(new MonitoringLevelStatRow(level, durations.duration(level), durations.total(), block));
     }
-    layout->addLayout(rows);
+    addContent(block);
 }
 
 } // namespace torrivane

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "assistant/ThermalHistory.h"
+#include "settings/SettingsSection.h"
 
 namespace torrivane {
 
@@ -42,7 +43,7 @@ private:
 };
 
 // "Last Hour": one row per level, normal to critical, each against the sum of the four.
-class MonitoringLevelStatsSection : public QWidget {
+class MonitoringLevelStatsSection : public SettingsSection {
     Q_OBJECT
 
 public:

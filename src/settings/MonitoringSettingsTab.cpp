@@ -1,13 +1,13 @@
 #include "settings/MonitoringSettingsTab.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/AppModel.h"
 #include "settings/HistoryWindow.h"
 #include "settings/MonitoringLevelStatsSection.h"
 #include "settings/MonitoringTodaySummary.h"
-#include "settings/SymbolTitle.h"
+#include "settings/SettingsDivider.h"
+#include "settings/SettingsSection.h"
 #include "settings/ThermalHistoryChart.h"
 
 namespace torrivane {
@@ -27,19 +27,14 @@ ThermalLevelDurations MonitoringSettingsTab::levelDurations(const std::vector<Th
 }
 
 MonitoringSettingsTab::MonitoringSettingsTab(AppModel& model, ApplicationIconLookup lookup, QWidget* parent)
-    : QWidget(parent), appModel(model), iconLookup(std::move(lookup)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll);
-    content = new QWidget(scroll);
+    : QScrollArea(parent), appModel(model), iconLookup(std::move(lookup)) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    content = new QWidget;
     content->setAutoFillBackground(false);
-    scroll->setWidget(content);
+    setWidget(content);
     rebuild(appModel.monitoringSnapshot());
     connect(&appModel, &AppModel::monitoringSnapshotChanged, this,
             [this](const ThermalMonitoringSnapshot& snapshot) { rebuild(snapshot); });
@@ -53,19 +48,12 @@ void MonitoringSettingsTab::rebuild(const ThermalMonitoringSnapshot& snapshot) {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(16);
-    // Until the shared section and divider land: the same heading and spacing.
-    auto* section = new QWidget(content);
-    auto* sectionLayout = new QVBoxLayout(section);
-    sectionLayout->setContentsMargins(0, 0, 0, 0);
-    sectionLayout->setSpacing(12);
-    sectionLayout->addWidget(new SymbolTitle(QStringLiteral("Last 60 Minutes"), "chart.xyaxis.line", section));
-    sectionLayout->addWidget(new ThermalHistoryChart(snapshot, section));
-    column->addWidget(section);
+    auto* history = new SettingsSection(QStringLiteral("Last 60 Minutes"), "chart.xyaxis.line", 12, content);
+    history->addContent(new ThermalHistoryChart(snapshot, history));
+    column->addWidget(history);
     column->addWidget(new MonitoringLevelStatsSection(
         QStringLiteral("Last Hour"), levelDurations(snapshot.samples, snapshot.measuredAt, 3600), content));
-    auto* divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(new SettingsDivider(content));
     column->addWidget(new MonitoringTodaySummary(snapshot.todaySummary, iconLookup, content));
     column->addStretch(1);
 }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include <QWidget>
+#include <QScrollArea>
 
 #include "assistant/ThermalHistory.h"
 #include "settings/AppBundleIconView.h"
@@ -15,7 +15,7 @@ class AppModel;
 // and today's summary, all from the coordinator's history snapshot. The
 // snapshot's time is the page's present moment, never the wall clock, so the
 // page stands still while no sample is recorded.
-class MonitoringSettingsTab : public QWidget {
+class MonitoringSettingsTab : public QScrollArea {
     Q_OBJECT
 
 public:

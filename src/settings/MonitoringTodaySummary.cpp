@@ -6,7 +6,7 @@
 
 #include "menubar/theme/qt/QtTheme.h"
 #include "settings/DurationText.h"
-#include "settings/SymbolTitle.h"
+#include "settings/SymbolView.h"
 
 namespace torrivane {
 
@@ -37,17 +37,15 @@ std::vector<MonitoringSummaryRowValues> MonitoringTodaySummary::rows(const Therm
 
 MonitoringTodaySummary::MonitoringTodaySummary(const ThermalDailySummary& summary, ApplicationIconLookup lookup,
                                                QWidget* parent)
-    : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(new SymbolTitle(QStringLiteral("Today"), "calendar", this));
-    auto* lines = new QVBoxLayout;
+    : SettingsSection(QStringLiteral("Today"), "calendar", 8, parent) {
+    auto* block = new QWidget(this);
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(4);
     for (auto& values : rows(summary)) {
-        lines->addWidget(new MonitoringSummaryRow(std::move(values), lookup, this));
+        lines->addWidget(new MonitoringSummaryRow(std::move(values), lookup, block));
     }
-    layout->addLayout(lines);
+    addContent(block);
 }
 
 MonitoringSummaryRow::MonitoringSummaryRow(MonitoringSummaryRowValues values, ApplicationIconLookup lookup,
@@ -66,7 +64,7 @@ void MonitoringSummaryRow::paintEvent(QPaintEvent*) {
     const bool dark = QtTheme::isDark(palette());
 
     painter.setPen(QtTheme::secondaryText(dark));
-    painter.setFont(QtTheme::symbolFont(11));
+    painter.setFont(QtTheme::symbolFont(symbolPixelSize(11)));
     painter.drawText(QRectF(0, 0, symbolColumn, height()), Qt::AlignCenter, QtTheme::symbolText(values_.symbolName));
 
     const QFont caption = QtTheme::font(Theme::Typography::caption);

@@ -8,6 +8,7 @@
 
 #include "assistant/ThermalHistory.h"
 #include "settings/AppBundleIconView.h"
+#include "settings/SettingsSection.h"
 
 namespace torrivane {
 
@@ -43,7 +44,7 @@ private:
 };
 
 // "Today": tracked time, serious and critical episodes and the most frequent load.
-class MonitoringTodaySummary : public QWidget {
+class MonitoringTodaySummary : public SettingsSection {
     Q_OBJECT
 
 public:

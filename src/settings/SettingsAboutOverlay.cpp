@@ -10,7 +10,9 @@
 #include "app/ProductInfo.h"
 #include "menubar/theme/qt/QtTheme.h"
 #include "settings/CapsuleButton.h"
-#include "settings/SettingsText.h"
+#include "settings/PointingHandCursor.h"
+#include "settings/SymbolView.h"
+#include "settings/TextLabel.h"
 
 namespace torrivane {
 
@@ -28,19 +30,6 @@ QFont roundedBold(double pixelSize) {
     return font;
 }
 
-class FlameSymbol : public QWidget {
-public:
-    explicit FlameSymbol(QWidget* parent) : QWidget(parent) { setFixedSize(44, 44); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(QtTheme::symbolFont(38));
-        painter.setPen(flame());
-        painter.drawText(rect(), Qt::AlignCenter, QtTheme::symbolText(Theme::Symbols::app));
-    }
-};
-
 QWidget* makeCard(AppModel& appModel) {
     auto* card = new SettingsModalCard;
     auto* column = new QVBoxLayout(card);
@@ -50,22 +39,23 @@ QWidget* makeCard(AppModel& appModel) {
 
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
-    header->addWidget(new FlameSymbol(card), 0, Qt::AlignHCenter);
+    header->addWidget(new SymbolView(Theme::Symbols::app, 38, Theme::Colors::flame, 0, card), 0, Qt::AlignHCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    const auto centred = [&](SettingsText* text) {
+    const auto centred = [&](TextLabel* text) {
         text->setAlignment(Qt::AlignHCenter);
         names->addWidget(text);
         return text;
     };
-    centred(new SettingsText(QStringLiteral("Torrivane"), QtTheme::interFont(Theme::Fonts::bold, 17),
-                             QtTheme::primaryText, card));
-    centred(new SettingsText(QStringLiteral("Made for fanless MacBook Airs."),
-                             QtTheme::font(Theme::Typography::caption), QtTheme::secondaryText, card));
+    centred(new TextLabel(QStringLiteral("Torrivane"), QtTheme::interFont(Theme::Fonts::bold, 17),
+                          ThemeColor::primary(), 1, card));
+    centred(new TextLabel(QStringLiteral("Made for fanless MacBook Airs."), QtTheme::font(Theme::Typography::caption),
+                          ThemeColor::secondary(), 0, card));
+    QFont tracked = QtTheme::font(Theme::Typography::caption);
+    tracked.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     auto* version =
-        centred(new SettingsText(QStringLiteral("v") + QString::fromStdString(SettingsAboutOverlay::versionString()),
-                                 QtTheme::font(Theme::Typography::caption), QtTheme::secondaryText, card));
-    version->setLetterSpacing(0.8);
+        centred(new TextLabel(QStringLiteral("v") + QString::fromStdString(SettingsAboutOverlay::versionString()),
+                              tracked, ThemeColor::secondary(), 1, card));
     version->setObjectName(QStringLiteral("version"));
     header->addLayout(names);
     column->addLayout(header);
@@ -110,7 +100,7 @@ SettingsAboutLink::SettingsAboutLink(std::optional<Icon> icon, const QString& ti
     : QAbstractButton(parent), icon_(std::move(icon)), url_(std::move(url)) {
     setText(title);
     setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
+    PointingHandCursor::attach(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this, &appModel] { openURL(url_, appModel); });
 }
@@ -138,7 +128,7 @@ void SettingsAboutLink::paintEvent(QPaintEvent*) {
         const QRectF frame(0, (height() - iconFrame) / 2, iconFrame, iconFrame);
         switch (icon_->kind) {
         case Icon::Kind::system:
-            painter.setFont(QtTheme::symbolFont(11));
+            painter.setFont(QtTheme::symbolFont(symbolPixelSize(11)));
             painter.drawText(frame, Qt::AlignCenter, QtTheme::symbolText(icon_->symbolName));
             break;
         case Icon::Kind::x:

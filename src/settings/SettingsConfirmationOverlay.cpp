@@ -4,7 +4,8 @@
 
 #include "menubar/theme/qt/QtTheme.h"
 #include "settings/CapsuleButton.h"
-#include "settings/SettingsText.h"
+#include "settings/PointingHandCursor.h"
+#include "settings/TextLabel.h"
 
 namespace torrivane {
 
@@ -19,10 +20,11 @@ QWidget* makeCard(const SettingsConfirmation& confirmation) {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(12);
-    texts->addWidget(new SettingsText(QString::fromStdString(confirmation.title),
-                                      QtTheme::interFont(Theme::Fonts::bold, 14), QtTheme::primaryText, card));
-    texts->addWidget(new SettingsText(QString::fromStdString(confirmation.message),
-                                      QtTheme::font(Theme::Typography::body), QtTheme::secondaryText, card));
+    // The message wraps onto as many lines as it needs: the card grows instead.
+    texts->addWidget(new TextLabel(QString::fromStdString(confirmation.title),
+                                   QtTheme::interFont(Theme::Fonts::bold, 14), ThemeColor::primary(), 0, card));
+    texts->addWidget(new TextLabel(QString::fromStdString(confirmation.message), QtTheme::font(Theme::Typography::body),
+                                   ThemeColor::secondary(), 0, card));
     column->addLayout(texts);
 
     auto* buttons = new QVBoxLayout;

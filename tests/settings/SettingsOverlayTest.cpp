@@ -10,7 +10,7 @@
 #include "settings/CapsuleButton.h"
 #include "settings/SettingsAboutOverlay.h"
 #include "settings/SettingsConfirmationOverlay.h"
-#include "settings/SettingsText.h"
+#include "settings/TextLabel.h"
 #include "support/FakeAppModel.h"
 #include "support/Screenshot.h"
 
@@ -138,9 +138,9 @@ TEST_F(SettingsOverlayTest, ALongMessageGrowsTheCardAndIsNeverCut) {
     auto* card = host.confirmationOverlay->card();
     EXPECT_GT(card->height(), shortHeight + 100);
     EXPECT_EQ(card->width(), 270);
-    const auto texts = card->findChildren<SettingsText*>();
+    const auto texts = card->findChildren<TextLabel*>();
     ASSERT_EQ(texts.size(), 2);
-    EXPECT_EQ(texts[1]->lines().join(' ').simplified(), QString::fromStdString(message).simplified());
+    EXPECT_EQ(texts[1]->lines(texts[1]->width()).join(' ').simplified(), QString::fromStdString(message).simplified());
     EXPECT_LE(texts[1]->geometry().bottom(), host.confirmationOverlay->confirmButton()->geometry().top());
     testing::saveScreenshot(host.root, "settings-confirmation-longmessage-light");
 }
@@ -176,7 +176,7 @@ TEST_F(SettingsOverlayTest, AboutShowsTheVersionAndOpensItsLinks) {
         host.presentAbout();
         ASSERT_TRUE(host.aboutOverlay);
         testing::saveScreenshot(host.root, std::string("settings-about-") + testing::appearanceName(dark));
-        auto* version = host.aboutOverlay->card()->findChild<SettingsText*>(QStringLiteral("version"));
+        auto* version = host.aboutOverlay->card()->findChild<TextLabel*>(QStringLiteral("version"));
         ASSERT_TRUE(version);
         EXPECT_EQ(version->text(), QStringLiteral("v") + QString::fromStdString(ProductInfo::version()));
 

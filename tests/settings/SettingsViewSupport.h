@@ -9,15 +9,13 @@
 
 #include "assistant/ThermalHistory.h"
 #include "menubar/theme/qt/QtTheme.h"
+#include "support/Appearance.h"
 
 namespace torrivane::testing {
 
 // Gives a view the light or dark window appearance it draws itself in.
 inline void applyAppearance(QWidget& widget, bool dark) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, QtTheme::windowBackground(dark));
-    palette.setColor(QPalette::WindowText, QtTheme::primaryText(dark));
-    widget.setPalette(palette);
+    widget.setPalette(appearancePalette(dark));
     widget.setAutoFillBackground(true);
 }
 
