@@ -53,17 +53,7 @@ MonitoringLevelStatRow::MonitoringLevelStatRow(ThermalLevel level, double durati
 }
 
 std::string_view MonitoringLevelStatRow::levelWord(ThermalLevel level) {
-    switch (level) {
-    case ThermalLevel::normal:
-        return "Normal";
-    case ThermalLevel::fair:
-        return "Fair";
-    case ThermalLevel::serious:
-        return "Serious";
-    case ThermalLevel::critical:
-        return "Critical";
-    }
-    return "Normal";
+    return title(thermalBand(level));
 }
 
 bool MonitoringLevelStatRow::showsThrottling(ThermalLevel level) {
