@@ -135,6 +135,10 @@ void SettingsModalBackdrop::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
 }
 
+bool SettingsModalBackdrop::focusNextPrevChild(bool) {
+    return true;
+}
+
 SettingsModalCard::SettingsModalCard(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
     column_->setContentsMargins(padding, padding, padding, padding);
     column_->setSpacing(16);

@@ -34,6 +34,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Tab stays on the card: focus never moves to the page beneath.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeCard();

@@ -218,6 +218,16 @@ TEST_F(SystemSettingsTabTest, TheAboutLinkSitsBelowEverySectionAndOpensThePanel)
     EXPECT_TRUE(model.calls.empty());
 }
 
+TEST(SystemSettingsTab, OutsideTheWindowItsOverlaysDoNothing) {
+    FakeAppModel model;
+    ManualScheduler scheduler;
+    SystemSettingsTab tab(model, SettingsPresenters{}, scheduler);
+    tab.resize(460, 560);
+    QTest::mouseClick(tab.resetButton(), Qt::LeftButton);
+    QTest::mouseClick(tab.aboutLink(), Qt::LeftButton);
+    EXPECT_TRUE(model.calls.empty());
+}
+
 TEST_F(SystemSettingsTabTest, Screenshots) {
     for (bool dark : {false, true}) {
         model.settings_ = AppSettings::defaultValue;
