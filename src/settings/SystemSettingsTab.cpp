@@ -100,17 +100,13 @@ SystemSettingsTab::SystemSettingsTab(AppModel& model, SettingsPresenters pagePre
       exportFade(scheduler, Theme::Motion::quick, [this](double progress) {
           setExportOpacity(exportOpacityFrom + (exportOpacityTarget - exportOpacityFrom) * progress);
       }) {
-    // A switch shows the published value; flipping it writes once, then
-    // shows what the coordinator made of it.
-    const auto toggleRow = [&](const char* title, const char* help, std::string_view symbol, bool value,
-                               std::function<void(bool)> write, std::function<bool()> read,
+    // A switch shows the published value; flipping it writes once.
+    const auto toggleRow = [&](const char* title, const char* help, std::string_view symbol,
+                               bool (AppModel::*getter)() const, void (AppModel::*setter)(bool),
                                void (AppModel::*changed)(bool)) {
-        auto* row = new SettingsToggleRow(QString::fromUtf8(title), QString::fromUtf8(help), symbol, value, scheduler);
-        connect(row, &SettingsToggleRow::toggledByUser, this, [row, write, read](bool isOn) {
-            write(isOn);
-            row->setOn(read());
-        });
-        connect(&appModel, changed, row, [row](bool isOn) { row->setOn(isOn); });
+        auto* row = new SettingsToggleRow(QString::fromUtf8(title), QString::fromUtf8(help), symbol,
+                                          (appModel.*getter)(), scheduler);
+        row->bindPreference(appModel, getter, setter, changed);
         return row;
     };
 
@@ -124,35 +120,26 @@ SystemSettingsTab::SystemSettingsTab(AppModel& model, SettingsPresenters pagePre
     auto* pickerRow = new SettingsControlRow(QStringLiteral("Menu Bar Info"), "menubar.rectangle", std::nullopt,
                                              QString::fromUtf8(menuBarInfoHelp), picker);
 
-    launchAtLogin = toggleRow(
-        "Launch at Login", launchAtLoginHelp, "arrow.clockwise.circle", appModel.launchAtLoginEnabled(),
-        [this](bool on) { appModel.setLaunchAtLogin(on); }, [this] { return appModel.launchAtLoginEnabled(); },
-        &AppModel::launchAtLoginEnabledChanged);
+    launchAtLogin =
+        toggleRow("Launch at Login", launchAtLoginHelp, "arrow.clockwise.circle", &AppModel::launchAtLoginEnabled,
+                  &AppModel::setLaunchAtLogin, &AppModel::launchAtLoginEnabledChanged);
     feedback = new TextLabel({}, QtTheme::font(Theme::Typography::caption), Theme::Colors::systemRed, 2);
-    showInDock = toggleRow(
-        "Show in Dock", showInDockHelp, "dock.rectangle", appModel.showDockIcon(),
-        [this](bool on) { appModel.setShowDockIcon(on); }, [this] { return appModel.showDockIcon(); },
-        &AppModel::showDockIconChanged);
-    notifications = toggleRow(
-        "System Notifications", notificationsHelp, "bell", appModel.notificationsEnabled(),
-        [this](bool on) { appModel.setNotificationsEnabled(on); }, [this] { return appModel.notificationsEnabled(); },
-        &AppModel::notificationsEnabledChanged);
+    showInDock = toggleRow("Show in Dock", showInDockHelp, "dock.rectangle", &AppModel::showDockIcon,
+                           &AppModel::setShowDockIcon, &AppModel::showDockIconChanged);
+    notifications = toggleRow("System Notifications", notificationsHelp, "bell", &AppModel::notificationsEnabled,
+                              &AppModel::setNotificationsEnabled, &AppModel::notificationsEnabledChanged);
     permission = new TextLabel(QString::fromUtf8(permissionDeniedText), smallNoteFont(), Theme::Colors::systemRed, 0);
     reset = new CompactButton(QStringLiteral("Reset to Defaults"), CompactButton::Role::normal, false,
                               [this] { presentResetConfirmation(); });
 
     sensors = toggleRow(
-        "SoC Temperature", sensorsHelp, "thermometer.medium", appModel.experimentalTemperatureSensorsEnabled(),
-        [this](bool on) { appModel.setExperimentalTemperatureSensorsEnabled(on); },
-        [this] { return appModel.experimentalTemperatureSensorsEnabled(); },
-        &AppModel::experimentalTemperatureSensorsEnabledChanged);
+        "SoC Temperature", sensorsHelp, "thermometer.medium", &AppModel::experimentalTemperatureSensorsEnabled,
+        &AppModel::setExperimentalTemperatureSensorsEnabled, &AppModel::experimentalTemperatureSensorsEnabledChanged);
     connect(&appModel, &AppModel::experimentalTemperatureSensorsEnabledChanged, picker,
             [this](bool enabled) { picker->setModes(options(enabled)); });
 
-    diagnosticLogs = toggleRow(
-        "Diagnostic Logs", diagnosticLogsHelp, "doc.text", appModel.diagnosticLogsEnabled(),
-        [this](bool on) { appModel.setDiagnosticLogsEnabled(on); }, [this] { return appModel.diagnosticLogsEnabled(); },
-        &AppModel::diagnosticLogsEnabledChanged);
+    diagnosticLogs = toggleRow("Diagnostic Logs", diagnosticLogsHelp, "doc.text", &AppModel::diagnosticLogsEnabled,
+                               &AppModel::setDiagnosticLogsEnabled, &AppModel::diagnosticLogsEnabledChanged);
     exportLogs = new CompactButton(QStringLiteral("Export Logs"), CompactButton::Role::normal,
                                    !appModel.diagnosticLogsEnabled(), [this] { appModel.exportDiagnosticLogs(); });
     connect(&appModel, &AppModel::diagnosticLogsEnabledChanged, exportLogs,
