@@ -1,3 +1,6 @@
+#include <QScrollBar>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "SettingsTestHost.h"
@@ -60,6 +63,25 @@ TEST(MonitoringSettingsTab, WithoutHistoryShowsCollectingAndZeroRows) {
     EXPECT_EQ(rows[3]->values().value, "No clear offender yet");
 }
 
+TEST(MonitoringSettingsTab, ANewSnapshotKeepsTheScrollPosition) {
+    FakeAppModel model;
+    model.monitoringSnapshot_ = syntheticSnapshot();
+    MonitoringSettingsTab page(model);
+    page.resize(460, 300);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QCoreApplication::processEvents();
+    auto* bar = page.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const int bottom = bar->value();
+    ThermalMonitoringSnapshot next = syntheticSnapshot();
+    next.measuredAt = snapshotTime + std::chrono::duration<double>(5);
+    model.publishMonitoringSnapshot(next);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bottom);
+}
+
 TEST(MonitoringSettingsTab, Screenshots) {
     for (bool dark : {false, true}) {
         for (bool withHistory : {false, true}) {
@@ -70,6 +92,9 @@ TEST(MonitoringSettingsTab, Screenshots) {
             testing::SettingsTestHost host(model, dark);
             host.setPage(new MonitoringSettingsTab(model, [](const std::string&) { return QIcon(); }));
             host.root.resize(460, 560);
+            host.root.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.root));
+            QCoreApplication::processEvents();
             testing::saveScreenshot(host.root, std::string("settings-monitoring-") + (withHistory ? "hour" : "empty") +
                                                    "-" + testing::appearanceName(dark));
         }
