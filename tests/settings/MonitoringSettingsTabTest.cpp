@@ -7,6 +7,7 @@
 #include "settings/MonitoringLevelStatsSection.h"
 #include "settings/MonitoringSettingsTab.h"
 #include "settings/MonitoringTodaySummary.h"
+#include "settings/ThermalHistoryCanvas.h"
 #include "settings/ThermalHistoryChart.h"
 #include "support/FakeAppModel.h"
 #include "support/Screenshot.h"
@@ -41,6 +42,10 @@ TEST(MonitoringSettingsTab, CountsTheHourUpToTheSnapshotsTime) {
     FakeAppModel model;
     model.monitoringSnapshot_ = syntheticSnapshot();
     MonitoringSettingsTab page(model);
+    page.resize(460, 560);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.findChild<ThermalHistoryChart*>()->canvas()->height(), ThermalHistoryChart::canvasHeight);
     // 15 min normal, 10 fair + 5 fair at the end, the pause uncounted, 13 serious, 7 critical.
     EXPECT_EQ(durationTexts(page), (std::vector<QString>{"15m (30%)", "15m (30%)", "13m (26%)", "7m (14%)"}));
 

@@ -212,7 +212,9 @@ TEST_F(SystemSettingsTabTest, ThePermissionNoteNeedsNotificationsOnAndDenied) {
 TEST_F(SystemSettingsTabTest, TheAboutLinkSitsBelowEverySectionAndOpensThePanel) {
     build();
     EXPECT_GT(tab->aboutLink()->geometry().top(), tab->exportSuccessNote()->mapTo(tab, QPoint(0, 11)).y());
-    EXPECT_GE(tab->aboutLink()->geometry().bottom(), tab->height() - 4 - tab->aboutLink()->height() - 16);
+    // At the foot of the page: 4 above the page's bottom padding of 16.
+    EXPECT_EQ(tab->aboutLink()->geometry().bottom() + 1, tab->height() - 16 - 4);
+    EXPECT_NEAR(tab->aboutLink()->geometry().center().x(), tab->width() / 2, 1);
     click(tab->aboutLink());
     EXPECT_TRUE(host->aboutOverlay);
     EXPECT_TRUE(model.calls.empty());
