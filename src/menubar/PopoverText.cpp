@@ -1,5 +1,7 @@
 #include "menubar/PopoverText.h"
 
+#include <cmath>
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -9,7 +11,7 @@ namespace torrivane {
 
 PopoverText::PopoverText(QFont font, Color color, bool wraps, QWidget* parent)
     : QWidget(parent), font_(std::move(font)), color_(color), wraps_(wraps) {
-    QSizePolicy policy(wraps ? QSizePolicy::Preferred : QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(wraps);
     setSizePolicy(policy);
     setFont(font_);
@@ -36,8 +38,9 @@ void PopoverText::setCustomColor(const QColor& color) {
 }
 
 QSize PopoverText::sizeHint() const {
-    const QFontMetrics metrics(font_);
-    return {metrics.horizontalAdvance(text_), metrics.height()};
+    const QFontMetricsF metrics(font_);
+    // Rounded up, so that the line fits without its ellipsis.
+    return {int(std::ceil(metrics.horizontalAdvance(text_))) + 1, QFontMetrics(font_).height()};
 }
 
 QSize PopoverText::minimumSizeHint() const {

@@ -28,17 +28,17 @@ PopoverWindow::PopoverWindow(AppModel& model, Scheduler& scheduler, const Applic
 }
 
 QRect PopoverWindow::placement(const QRect& anchor, const QSize& size, const QRect& screen, const QRect& available) {
-    const bool below = anchor.center().y() <= screen.center().y();
-    int x = anchor.center().x() - size.width() / 2;
-    int y = below ? anchor.bottom() + 1 + gap : anchor.top() - gap - size.height();
+    const bool below = anchor.y() + anchor.height() / 2 <= screen.y() + screen.height() / 2;
+    int x = anchor.x() + (anchor.width() - size.width()) / 2;
+    int y = below ? anchor.y() + anchor.height() + gap : anchor.y() - gap - size.height();
     x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - size.width()));
     y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
     return {QPoint(x, y), size};
 }
 
 void PopoverWindow::showAt(const StatusItemAnchor& anchor) {
-    const QRect anchorRect(anchor.x, anchor.y, std::max(anchor.width, 1), std::max(anchor.height, 1));
-    QScreen* screen = QGuiApplication::screenAt(anchorRect.center());
+    const QRect anchorRect(anchor.x, anchor.y, anchor.width, anchor.height);
+    QScreen* screen = QGuiApplication::screenAt(QPoint(anchor.x + anchor.width / 2, anchor.y + anchor.height / 2));
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
@@ -52,8 +52,8 @@ void PopoverWindow::showAt(const StatusItemAnchor& anchor) {
 }
 
 void PopoverWindow::fitToContent() {
-    const int height = root_->heightForWidth(RootPopoverView::width);
-    setFixedSize(RootPopoverView::width, std::max(1, height));
+    const int height = root_->heightForWidth(RootPopoverView::panelWidth);
+    setFixedSize(RootPopoverView::panelWidth, std::max(1, height));
 }
 
 bool PopoverWindow::event(QEvent* event) {

@@ -13,7 +13,7 @@ RootPopoverView::RootPopoverView(AppModel& model, Scheduler& scheduler, const Ap
     layout->setSpacing(0);
     layout->addWidget(accepted_);
     layout->addWidget(preAcceptance_);
-    setFixedWidth(width);
+    setFixedWidth(panelWidth);
     connect(&model_, &AppModel::legalTermsAcceptedChanged, this, [this](bool accepted) { choose(accepted); });
     choose(model_.legalTermsAccepted());
 }
@@ -27,10 +27,10 @@ void RootPopoverView::choose(bool accepted) {
 }
 
 int RootPopoverView::heightForWidth(int) const {
-    const int height = layout()->heightForWidth(width);
+    const int height = layout()->heightForWidth(panelWidth);
     return height >= 0 ? height : layout()->sizeHint().height();
 }
 
-QSize RootPopoverView::sizeHint() const { return {width, heightForWidth(width)}; }
+QSize RootPopoverView::sizeHint() const { return {panelWidth, heightForWidth(panelWidth)}; }
 
 } // namespace torrivane

@@ -14,7 +14,7 @@ class RootPopoverView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int width = 240;
+    static constexpr int panelWidth = 240;
 
     RootPopoverView(AppModel& model, Scheduler& scheduler, const ApplicationIconSource* icons, PopoverActions actions,
                     QWidget* parent = nullptr);

@@ -62,10 +62,12 @@ void ThermalAssistantSummaryView::setPresentation(const ThermalAssistantPresenta
     presentation_ = presentation;
     const auto message = messageText(presentation);
     const bool tip = message && showsTip(presentation.status);
-    tip_->setMessage(tip ? QString::fromStdString(*message) : QString());
-    note_->setText(message && !tip ? QString::fromStdString(*message) : QString());
     tip_->setVisible(tip);
     note_->setVisible(message && !tip);
+    tip_->setMessage(tip ? QString::fromStdString(*message) : QString());
+    note_->setText(message && !tip ? QString::fromStdString(*message) : QString());
+    // A hidden child's new text does not reach the layout's cached heights.
+    layout()->invalidate();
     applyColors();
     update();
 }

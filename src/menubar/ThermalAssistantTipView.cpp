@@ -34,7 +34,7 @@ QFont messageFont() { return QtTheme::font(Theme::Typography::caption); }
 
 ThermalAssistantTipView::ThermalAssistantTipView(Scheduler& scheduler, QWidget* parent)
     : QWidget(parent), scheduler_(scheduler) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
