@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QTest>
 
+#include "StatusItemTestSupport.h"
 #include "app/ProductInfo.h"
 #include "menubar/MenuActionButton.h"
 #include "menubar/MenuBarContentView.h"
@@ -22,7 +23,6 @@
 #include "menubar/theme/qt/QtTheme.h"
 #include "settings/PercentText.h"
 #include "settings/ProcessIconView.h"
-#include "StatusItemTestSupport.h"
 #include "support/Screenshot.h"
 
 namespace torrivane {
@@ -35,8 +35,8 @@ const StatusItemAnchor itemAtTopRight{700, 0, 20, 22};
 
 ProcessOffender offender(std::string name, double cpuPercent,
                          ProcessOffenderCategory category = ProcessOffenderCategory::developerWorkload) {
-    return ProcessOffender("process:" + name, name, std::nullopt, std::nullopt, 4242, 3, cpuPercent, category, true,
-                           {}, {}, std::nullopt);
+    return ProcessOffender("process:" + name, name, std::nullopt, std::nullopt, 4242, 3, cpuPercent, category, true, {},
+                           {}, std::nullopt);
 }
 
 BraskoInsight insight(std::string message) {
@@ -97,10 +97,10 @@ TEST(PopoverPlacement, UnderTheItemInsideTheAvailableArea) {
         QPoint expected;
     };
     const Case cases[] = {
-        {QRect(1000, 3, 20, 22), topPanel, QPoint(890, 29)},       // centred under the item
-        {QRect(1000, 0, 0, 0), topPanel, QPoint(880, 28)},         // a point: kept below the panel
-        {QRect(1900, 3, 20, 22), topPanel, QPoint(1680, 29)},      // clamped at the right edge
-        {QRect(2, 3, 20, 22), topPanel, QPoint(0, 29)},            // and at the left edge
+        {QRect(1000, 3, 20, 22), topPanel, QPoint(890, 29)},        // centred under the item
+        {QRect(1000, 0, 0, 0), topPanel, QPoint(880, 28)},          // a point: kept below the panel
+        {QRect(1900, 3, 20, 22), topPanel, QPoint(1680, 29)},       // clamped at the right edge
+        {QRect(2, 3, 20, 22), topPanel, QPoint(0, 29)},             // and at the left edge
         {QRect(1000, 1045, 20, 30), bottomPanel, QPoint(890, 740)}, // above a bottom panel
         {QRect(1000, 1078, 0, 0), bottomPanel, QPoint(880, 740)},
     };
@@ -329,8 +329,7 @@ TEST(PopoverScreenshots, EveryState) {
     };
     for (const auto& state : states) {
         for (bool dark : {false, true}) {
-            const std::string name =
-                std::string("menubar-popover-") + state.name + (dark ? "-dark" : "-light");
+            const std::string name = std::string("menubar-popover-") + state.name + (dark ? "-dark" : "-light");
             SCOPED_TRACE(name);
             PopoverHarness harness;
             harness.model.legalTermsAccepted_ = state.accepted;
