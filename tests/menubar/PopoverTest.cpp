@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QPalette>
 #include <QTest>
+#include <unicode/locid.h>
 
 #include "StatusItemTestSupport.h"
 #include "app/ProductInfo.h"
@@ -190,6 +191,41 @@ TEST(Popover, AsksForFreshConsumersEachTimeItOpens) {
     controller.togglePopover(itemAtTopRight);
     controller.togglePopover(itemAtTopRight);
     EXPECT_EQ(refreshes(), 2);
+}
+
+TEST(Popover, EverySymbolItDrawsIsInTheGlyphTable) {
+    for (auto status : {PresentationStatus::normal, PresentationStatus::fair, PresentationStatus::serious,
+                        PresentationStatus::critical, PresentationStatus::paused, PresentationStatus::inactive}) {
+        EXPECT_TRUE(QtTheme::symbolCodePoint(statusSymbol(status))) << statusSymbol(status);
+    }
+    PopoverHarness harness;
+    harness.open();
+    harness.model.publishIsPaused(true); // "play.fill" as well as "pause.fill"
+    harness.scheduler.runDue();
+    for (auto* content : {&harness.controller->popover().root().acceptedContent(),
+                          &harness.controller->popover().root().preAcceptanceContent()}) {
+        for (auto* row : content->findChildren<MenuActionButton*>()) {
+            EXPECT_TRUE(QtTheme::symbolCodePoint(row->symbolName())) << row->symbolName();
+        }
+    }
+    EXPECT_TRUE(QtTheme::symbolCodePoint("pause.fill") && QtTheme::symbolCodePoint("lightbulb"));
+}
+
+TEST(Popover, TheShareIsWrittenAgainWhenTheLocaleChanges) {
+    PopoverHarness harness;
+    harness.model.processOffenderSnapshot_.state = ProcessOffenderSnapshotState::ready;
+    harness.model.processOffenderSnapshot_.offenders = {offender("clang", 12.5)};
+    const icu::Locale previous = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    harness.open();
+    auto* row = harness.content().offenderRow();
+    EXPECT_EQ(row->share().text(), "12.50%");
+    icu::Locale::setDefault(icu::Locale("de_DE"), status);
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(row, &change);
+    EXPECT_EQ(row->share().text(), QStringLiteral("12,50\u00A0%"));
+    icu::Locale::setDefault(previous, status);
 }
 
 TEST(Popover, RowActions) {
