@@ -42,7 +42,6 @@ void PopoverWindow::showAt(const StatusItemAnchor& anchor) {
     root_->content().sync();
     fitToContent();
     show();
-    raise();
     activateWindow();
 }
 
