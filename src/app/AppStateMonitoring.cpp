@@ -116,13 +116,15 @@ QCoro::Task<> AppState::refreshThermalState(Generation generation) {
     const Date now = scheduler_.now();
     const ThermalEngineConfiguration configuration{settings_.experimentalTemperatureSensorsEnabled,
                                                    ThermalTemperatureThresholds::defaultValue};
-    const ThermalScore score = co_await thermalExecutor_.run(
-        [engine = thermalEngine_, configuration] { return engine->sample(configuration); });
+    QFuture<ThermalScore> scoreResult =
+        thermalExecutor_.run([engine = thermalEngine_, configuration] { return engine->sample(configuration); });
+    const ThermalScore score = co_await scoreResult;
     if (!self || !isCurrent(generation)) {
         co_return;
     }
-    const SystemContextSnapshot context = co_await contextExecutor_.run(
-        [engine = systemContextEngine_, score, now] { return engine->snapshot(score, now); });
+    QFuture<SystemContextSnapshot> contextResult =
+        contextExecutor_.run([engine = systemContextEngine_, score, now] { return engine->snapshot(score, now); });
+    const SystemContextSnapshot context = co_await contextResult;
     if (!self || !isCurrent(generation)) {
         co_return;
     }
