@@ -90,7 +90,7 @@ QCoro::Task<> AppState::resetEngines(QFuture<void> thermal, QFuture<void> contex
 Scheduler::Duration AppState::monitoringPause(double samplingHz) {
     // NaN does not compare below the fast rate, so it gets the fast pause too.
     if (samplingHz < fastSamplingHz) {
-        const double hz = std::isnan(samplingHz) ? lowestSamplingHz : std::max(samplingHz, lowestSamplingHz);
+        const double hz = std::max(samplingHz, lowestSamplingHz);
         return Scheduler::Duration(static_cast<Scheduler::Duration::rep>(std::trunc(1e9 / hz)));
     }
     return fastPause;

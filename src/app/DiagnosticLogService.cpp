@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/UnicodeText.h"
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/linux/PropertyListUserDefaults.h"
-#include "base/UnicodeText.h"
 
 namespace torrivane {
 
