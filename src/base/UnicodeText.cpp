@@ -173,6 +173,13 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
     return trimmingCodePoints(text, isWhitespaceOrNewline);
 }
 
+std::string_view trimmingControlAndFormatCharacters(std::string_view text) {
+    return trimmingCodePoints(text, [](std::int32_t codePoint) {
+        const auto type = u_charType(codePoint);
+        return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+    });
+}
+
 std::string xmlSafeText(std::string_view text) {
     return replacingCodePoints(text, isXMLCharacter);
 }
