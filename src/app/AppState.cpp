@@ -227,8 +227,9 @@ QCoro::Task<> AppState::refreshNotificationState(bool requestAuthorization) {
     const std::uint64_t request = ++notificationRequest_;
     SystemNotificationService& service = systemNotificationService_;
     const bool enabled = settings_.notificationsEnabled;
-    const SystemNotificationState state = requestAuthorization ? co_await service.requestAuthorizationIfNeeded(enabled)
-                                                               : co_await service.currentAuthorizationState(enabled);
+    QCoro::Task<SystemNotificationState> answer = requestAuthorization ? service.requestAuthorizationIfNeeded(enabled)
+                                                                       : service.currentAuthorizationState(enabled);
+    const SystemNotificationState state = co_await answer;
     if (!self || request != notificationRequest_) {
         co_return;
     }

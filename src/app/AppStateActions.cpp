@@ -52,8 +52,9 @@ QCoro::Task<> AppState::refreshProcessOffenders(std::optional<std::string> pinne
     const std::uint64_t resetCount = processOffenderResetCount_;
     const Date now = scheduler_.now();
     const ProcessOffenderConfiguration configuration = makeProcessOffenderConfiguration(std::move(pinnedOffenderID));
-    ProcessOffenderSnapshot snapshot = co_await offenderExecutor_.run(
+    QFuture<ProcessOffenderSnapshot> snapshotResult = offenderExecutor_.run(
         [engine = processOffenderEngine_, configuration, now] { return engine->sample(configuration, now); });
+    ProcessOffenderSnapshot snapshot = co_await snapshotResult;
     // A stop or consumers turned off meanwhile: their empty list stays.
     if (!self || !isCurrent(generation) || !settings_.showProcessOffenders ||
         resetCount != processOffenderResetCount_) {
@@ -123,7 +124,8 @@ QCoro::Task<> AppState::hardwareCheckTask() {
         co_return;
     }
     // The identity files are read off the main thread.
-    const HardwareCheckStatus status = co_await identityExecutor_.run([this] { return detectHardwareStatus(); });
+    QFuture<HardwareCheckStatus> statusResult = identityExecutor_.run([this] { return detectHardwareStatus(); });
+    const HardwareCheckStatus status = co_await statusResult;
     if (!self) {
         co_return;
     }
@@ -158,8 +160,9 @@ void AppState::refreshSystemContextPreview() {
 QCoro::Task<> AppState::systemContextPreviewTask() {
     QPointer<AppState> self(this);
     const Date now = scheduler_.now();
-    const SystemContextSnapshot context = co_await contextExecutor_.run(
-        [engine = systemContextEngine_, now] { return engine->snapshot(std::nullopt, now); });
+    QFuture<SystemContextSnapshot> contextResult =
+        contextExecutor_.run([engine = systemContextEngine_, now] { return engine->snapshot(std::nullopt, now); });
+    const SystemContextSnapshot context = co_await contextResult;
     if (!self || legalTermsAccepted_) {
         co_return;
     }

@@ -53,8 +53,9 @@ QCoro::Task<> AppState::refreshProcessOffendersIfDue(Generation generation, Ther
     }
     const std::uint64_t resetCount = processOffenderResetCount_;
     const ProcessOffenderConfiguration configuration = makeProcessOffenderConfiguration(std::nullopt);
-    ProcessOffenderSnapshot snapshot = co_await offenderExecutor_.run(
+    QFuture<ProcessOffenderSnapshot> snapshotResult = offenderExecutor_.run(
         [engine = processOffenderEngine_, configuration, now] { return engine->sample(configuration, now); });
+    ProcessOffenderSnapshot snapshot = co_await snapshotResult;
     // Consumers turned off meanwhile stay off: their empty list is not replaced.
     if (!self || !isCurrent(generation) || !settings_.showProcessOffenders ||
         resetCount != processOffenderResetCount_) {
@@ -104,8 +105,9 @@ QCoro::Task<> AppState::recordThermalHistoryIfNeeded(Generation generation, Ther
     }
     const std::uint64_t version = historyVersion_;
     // Sampled every cycle, so a recorded share covers the time since the previous one.
-    const std::optional<double> cpuPercent =
-        co_await cpuExecutor_.run([monitor = globalCPUUsageMonitor_, now] { return monitor->sample(now); });
+    QFuture<std::optional<double>> cpuPercentResult =
+        cpuExecutor_.run([monitor = globalCPUUsageMonitor_, now] { return monitor->sample(now); });
+    const std::optional<double> cpuPercent = co_await cpuPercentResult;
     // History turned off meanwhile: a record would bring back the file just deleted.
     if (!self || !isCurrent(generation) || !settings_.historyEnabled || version != historyVersion_) {
         co_return;
@@ -127,8 +129,9 @@ QCoro::Task<> AppState::recordThermalHistoryIfNeeded(Generation generation, Ther
     // The sample's constructor clamps the score and the share and cleans the label and identifier.
     const ThermalHistorySample sample(now, score.level(), score.score(), cpuPercent, score.temperatureCelsius(),
                                       topOffenderLabel(), topOffenderBundleIdentifier(), flags);
-    ThermalMonitoringSnapshot snapshot =
-        co_await historyExecutor_.run([store = thermalHistoryStore_, sample] { return store->record(sample); });
+    QFuture<ThermalMonitoringSnapshot> snapshotResult =
+        historyExecutor_.run([store = thermalHistoryStore_, sample] { return store->record(sample); });
+    ThermalMonitoringSnapshot snapshot = co_await snapshotResult;
     if (!self || !isCurrent(generation) || !settings_.historyEnabled || version != historyVersion_) {
         co_return;
     }
@@ -155,7 +158,8 @@ QCoro::Task<> AppState::evaluateThermalAlerts(Generation generation, ThermalScor
     }
     const std::uint64_t request = ++notificationRequest_;
     SystemNotificationService& service = systemNotificationService_;
-    const SystemNotificationState state = co_await service.post(*alert, settings_.notificationsEnabled);
+    QCoro::Task<SystemNotificationState> posting = service.post(*alert, settings_.notificationsEnabled);
+    const SystemNotificationState state = co_await posting;
     if (!self || !isCurrent(generation)) {
         co_return;
     }
@@ -181,8 +185,9 @@ void AppState::loadHistoryIfEnabled() {
 QCoro::Task<> AppState::loadThermalHistory(std::uint64_t version) {
     QPointer<AppState> self(this);
     const Date now = scheduler_.now();
-    ThermalMonitoringSnapshot snapshot =
-        co_await historyExecutor_.run([store = thermalHistoryStore_, now] { return store->loadSnapshot(now); });
+    QFuture<ThermalMonitoringSnapshot> snapshotResult =
+        historyExecutor_.run([store = thermalHistoryStore_, now] { return store->loadSnapshot(now); });
+    ThermalMonitoringSnapshot snapshot = co_await snapshotResult;
     if (!self || version != historyVersion_ || !settings_.historyEnabled) {
         co_return;
     }

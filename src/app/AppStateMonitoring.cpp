@@ -90,7 +90,7 @@ QCoro::Task<> AppState::resetEngines(QFuture<void> thermal, QFuture<void> contex
 Scheduler::Duration AppState::monitoringPause(double samplingHz) {
     // NaN does not compare below the fast rate, so it gets the fast pause too.
     if (samplingHz < fastSamplingHz) {
-        const double hz = std::isnan(samplingHz) ? lowestSamplingHz : std::max(samplingHz, lowestSamplingHz);
+        const double hz = std::max(samplingHz, lowestSamplingHz);
         return Scheduler::Duration(static_cast<Scheduler::Duration::rep>(std::trunc(1e9 / hz)));
     }
     return fastPause;
@@ -116,13 +116,15 @@ QCoro::Task<> AppState::refreshThermalState(Generation generation) {
     const Date now = scheduler_.now();
     const ThermalEngineConfiguration configuration{settings_.experimentalTemperatureSensorsEnabled,
                                                    ThermalTemperatureThresholds::defaultValue};
-    const ThermalScore score = co_await thermalExecutor_.run(
-        [engine = thermalEngine_, configuration] { return engine->sample(configuration); });
+    QFuture<ThermalScore> scoreResult =
+        thermalExecutor_.run([engine = thermalEngine_, configuration] { return engine->sample(configuration); });
+    const ThermalScore score = co_await scoreResult;
     if (!self || !isCurrent(generation)) {
         co_return;
     }
-    const SystemContextSnapshot context = co_await contextExecutor_.run(
-        [engine = systemContextEngine_, score, now] { return engine->snapshot(score, now); });
+    QFuture<SystemContextSnapshot> contextResult =
+        contextExecutor_.run([engine = systemContextEngine_, score, now] { return engine->snapshot(score, now); });
+    const SystemContextSnapshot context = co_await contextResult;
     if (!self || !isCurrent(generation)) {
         co_return;
     }

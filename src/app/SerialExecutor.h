@@ -19,7 +19,9 @@ public:
     // Waits for every queued job.
     ~SerialExecutor() { pool_.waitForDone(); }
 
-    // Queues `job`; the future finishes with its result.
+    // Queues `job`; the future finishes with its result. Await it as a named
+    // value: GCC 12 destroys the temporaries of a co_await expression twice,
+    // which would release the job's captures one time too many.
     template <typename Job> auto run(Job&& job) { return QtConcurrent::run(&pool_, std::forward<Job>(job)); }
 
     // Blocks until every job queued so far has run.

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/RecordingSystemLog.h"
-#include "platform/linux/PropertyListUserDefaults.h"
 #include "base/UnicodeText.h"
+#include "platform/linux/PropertyListUserDefaults.h"
+#include "support/RecordingSystemLog.h"
 #include "support/TemporaryDirectory.h"
 
 namespace torrivane {

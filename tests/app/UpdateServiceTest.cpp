@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/DiagnosticLogService.h"
-#include "support/RecordingSystemLog.h"
 #include "platform/linux/PropertyListUserDefaults.h"
 #include "platform/linux/StandInUpdater.h"
+#include "support/RecordingSystemLog.h"
 #include "support/TemporaryDirectory.h"
 
 namespace torrivane {
