@@ -8,70 +8,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/AppStateHarness.h"
 #include "app/AppStateSupport.h"
 #include "platform/linux/AutostartLoginItem.h"
-#include "support/InMemoryUserDefaults.h"
-#include "support/ManualScheduler.h"
-#include "support/TemporaryDirectory.h"
 
 namespace torrivane {
 namespace {
 
 using ::testing::ElementsAre;
-using Timeline = std::vector<std::string>;
-
-// Every system-log line in order: the coordinator's events as they are written.
-class TimelineSystemLog final : public SystemLog {
-public:
-    explicit TimelineSystemLog(Timeline& timeline) : timeline_(timeline) {}
-    void write(SystemLogLevel level, std::string_view, std::string_view category, std::string_view text) override {
-        const char* levelName = level == SystemLogLevel::error  ? "error"
-                                : level == SystemLogLevel::info ? "info"
-                                                                : "debug";
-        timeline_.push_back(std::string("event ") + levelName + " " + std::string(category) + ": " + std::string(text));
-    }
-
-private:
-    Timeline& timeline_;
-};
-
-class NoSensors final : public TemperatureSensorProviding {
-public:
-    std::vector<TemperatureReading> readTemperatures() override { return {}; }
-};
-class NoDisplays final : public DisplayContextProviding {
-public:
-    DisplayContextSnapshot currentDisplayContext() override { return DisplayContextSnapshot::unavailable; }
-};
-class NoPower final : public PowerContextProviding {
-public:
-    PowerContextSnapshot currentPowerContext() override { return PowerContextSnapshot::unavailable; }
-};
-class NoProcesses final : public ProcessCPUReadingProviding {
-public:
-    std::vector<ProcessCPUReading> readings(Date) override { return {}; }
-};
-class NoCPUTimes final : public SystemCPUTimeProviding {
-public:
-    std::optional<SystemCPUTimeSnapshot> snapshot(Date) const override { return std::nullopt; }
-};
-class NoSystemControl final : public SystemControl {
-public:
-    std::optional<std::string> string(std::string_view) const override { return std::nullopt; }
-};
-class SilentCenter final : public NotificationCenter {
-public:
-    void setDelegate(NotificationCenterDelegate*) override {}
-    QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override {
-        co_return NotificationAuthorizationStatus::notDetermined;
-    }
-    QCoro::Task<std::optional<bool>> requestAuthorization() override { co_return false; }
-    QCoro::Task<bool> add(NotificationRequest) override { co_return false; }
-};
-class RecordingURLOpener final : public URLOpener {
-public:
-    void open(const QUrl&) override {}
-};
+using Entries = std::vector<std::string>;
 
 // Running applications as the test lists them; records each request.
 class FakeRunningApplications final : public RunningApplications {
@@ -128,47 +73,69 @@ public:
     }
 };
 
-class AppStatePlatformActionsTest : public ::testing::Test {
-protected:
-    AppStatePlatformActionsTest() { timeline.reserve(64); }
+// Published values and events in the order they happen: each change of a
+// watched value first takes in the system-log lines written before it.
+class Timeline {
+public:
+    explicit Timeline(const testing::RecordingSystemLog& log) : log_(log) {}
 
-    AppState& state() {
-        if (!coordinator) {
-            coordinator = std::make_unique<AppState>(AppStateDependencies{
-                .defaults = defaults,
-                .thermalEngine = std::make_shared<ThermalEngine>(std::make_shared<NoSensors>()),
-                .systemContextEngine = std::make_shared<SystemContextEngine>(
-                    std::make_shared<NoDisplays>(), std::make_shared<NoPower>(), ThermalLevel::serious, 120),
-                .processOffenderEngine = std::make_shared<ProcessOffenderEngine>(std::make_shared<NoProcesses>()),
-                .globalCPUUsageMonitor = std::make_shared<GlobalCPUUsageMonitor>(std::make_shared<NoCPUTimes>()),
-                .thermalHistoryStore =
-                    std::make_shared<ThermalHistoryStore>(directory.path() / "Torrivane" / "thermal-history.plist"),
-                .systemNotificationService = notificationService,
-                .diagnosticLogService = logService,
-                .systemControl = systemControl,
-                .scheduler = scheduler,
-                .urlOpener = urlOpener,
-                .runningApplications = &runningApplications,
-                .loginItem = loginItem,
-                .savePanel = &savePanel,
-            });
-            scheduler.runDue();
-            watch(*coordinator);
-            timeline.clear();
-        }
-        return *coordinator;
+    void watch(AppState& state) {
+        QObject::connect(&state, &AppModel::launchAtLoginFeedbackChanged,
+                         [this](const auto& value) { add("feedback " + value.value_or("(none)")); });
+        QObject::connect(&state, &AppModel::launchAtLoginEnabledChanged,
+                         [this](bool value) { add(value ? "enabled true" : "enabled false"); });
+        QObject::connect(&state, &AppModel::launchAtLoginStatusDescriptionChanged,
+                         [this](const std::string& value) { add("status " + value); });
+        QObject::connect(&state, &AppModel::diagnosticExportSucceededChanged,
+                         [this](bool value) { add(value ? "exported true" : "exported false"); });
+        clear();
     }
 
-    // Published values join the timeline as they change.
-    void watch(AppState& watched) {
-        QObject::connect(&watched, &AppModel::launchAtLoginFeedbackChanged,
-                         [this](const auto& value) { timeline.push_back("feedback " + value.value_or("(none)")); });
-        QObject::connect(&watched, &AppModel::launchAtLoginEnabledChanged,
-                         [this](bool value) { timeline.push_back(value ? "enabled true" : "enabled false"); });
-        QObject::connect(&watched, &AppModel::launchAtLoginStatusDescriptionChanged,
-                         [this](const std::string& value) { timeline.push_back("status " + value); });
-        QObject::connect(&watched, &AppModel::diagnosticExportSucceededChanged,
-                         [this](bool value) { timeline.push_back(value ? "exported true" : "exported false"); });
+    // Forgets what happened so far.
+    void clear() {
+        takeLogLines();
+        entries_.clear();
+    }
+
+    std::vector<std::string> entries() {
+        takeLogLines();
+        return entries_;
+    }
+
+private:
+    void add(std::string entry) {
+        takeLogLines();
+        entries_.push_back(std::move(entry));
+    }
+    void takeLogLines() {
+        const auto lines = log_.lines();
+        for (; seen_ < lines.size(); ++seen_) {
+            const auto& line = lines[seen_];
+            const char* level = line.level == SystemLogLevel::error  ? "error"
+                                : line.level == SystemLogLevel::info ? "info"
+                                                                     : "debug";
+            entries_.push_back(std::string("event ") + level + " " + line.category + ": " + line.text);
+        }
+    }
+
+    const testing::RecordingSystemLog& log_;
+    std::size_t seen_ = 0;
+    std::vector<std::string> entries_;
+};
+
+class AppStatePlatformActionsTest : public ::testing::Test {
+protected:
+    // A new coordinator (the previous one goes), watched from its first action on.
+    AppState& start() {
+        harness = std::make_unique<testing::AppStateHarness>();
+        harness->runningApplications = &runningApplications;
+        harness->loginItem = loginItem ? loginItem : &fakeLoginItem;
+        harness->savePanel = &savePanel;
+        AppState& state = harness->start();
+        harness->runDue();
+        timeline = std::make_unique<Timeline>(harness->systemLog);
+        timeline->watch(state);
+        return state;
     }
 
     static ProcessOffender offender(std::optional<std::string> bundleIdentifier, std::optional<std::string> path,
@@ -177,22 +144,14 @@ protected:
                                ProcessOffenderCategory::userApplication, canTerminate, {}, {}, std::nullopt);
     }
 
-    testing::TemporaryDirectory directory;
-    Timeline timeline;
-    testing::InMemoryUserDefaults defaults;
-    TimelineSystemLog systemLog{timeline};
-    testing::ManualScheduler scheduler;
-    DiagnosticLogService logService{defaults, directory.path() / "Torrivane", systemLog,
-                                    [this] { return scheduler.now(); }};
-    SilentCenter center;
-    SystemNotificationService notificationService{center};
-    NoSystemControl systemControl;
-    RecordingURLOpener urlOpener;
+    std::vector<std::string> events() { return timeline->entries(); }
+
     FakeRunningApplications runningApplications;
     FakeLoginItem fakeLoginItem;
-    LoginItem* loginItem = &fakeLoginItem;
+    LoginItem* loginItem = nullptr;
     FakeSavePanel savePanel;
-    std::unique_ptr<AppState> coordinator;
+    std::unique_ptr<testing::AppStateHarness> harness;
+    std::unique_ptr<Timeline> timeline;
 };
 
 TEST_F(AppStatePlatformActionsTest, QuitFindsTheApplicationAndRecordsTheRequest) {
@@ -207,7 +166,7 @@ TEST_F(AppStatePlatformActionsTest, QuitFindsTheApplicationAndRecordsTheRequest)
         bool accepts;
         bool result;
         std::vector<std::pair<std::int32_t, bool>> requests;
-        Timeline events;
+        Entries events;
     };
     const std::vector<Case> cases{
         {"may not be terminated", offender("com.example.editor", std::nullopt, false), false, true, false, {}, {}},
@@ -250,21 +209,20 @@ TEST_F(AppStatePlatformActionsTest, QuitFindsTheApplicationAndRecordsTheRequest)
          {R"(event info thermal: Force quit requested for offender app ["bundle": "unknown", "name": "Editor", "success": "true"])"}},
     };
     runningApplications.applications = {thisProgram, editor, plain};
+    AppState& app = start();
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        AppState& app = state();
         // A sample moves the due date away from the distant past.
         detach(app.refreshProcessOffenders(std::nullopt));
-        app.waitForEngineWork();
-        QCoreApplication::processEvents();
+        harness->drain();
         ASSERT_NE(app.nextProcessOffenderSampleDate(), distantPast);
         runningApplications.accepts = testCase.accepts;
         runningApplications.requests.clear();
-        timeline.clear();
+        timeline->clear();
 
         EXPECT_EQ(app.quitOffenderApp(testCase.offender, testCase.force), testCase.result);
         EXPECT_EQ(runningApplications.requests, testCase.requests);
-        EXPECT_EQ(timeline, testCase.events);
+        EXPECT_EQ(events(), testCase.events);
         // Any request makes the next cycle sample the consumers.
         EXPECT_EQ(app.nextProcessOffenderSampleDate() == distantPast, !testCase.requests.empty());
     }
@@ -277,7 +235,7 @@ TEST_F(AppStatePlatformActionsTest, LaunchAtLoginPublishesTheStatusTheSystemRepo
         LoginItemStatus afterRegistering;
         std::optional<PlatformError> failure;
         bool enable;
-        Timeline timeline;
+        Entries timeline;
     };
     const std::vector<Case> cases{
         {"on",
@@ -320,28 +278,28 @@ TEST_F(AppStatePlatformActionsTest, LaunchAtLoginPublishesTheStatusTheSystemRepo
         fakeLoginItem.current = testCase.before;
         fakeLoginItem.afterRegistering = testCase.afterRegistering;
         fakeLoginItem.failure = testCase.failure;
-        coordinator.reset();
-        AppState& app = state();
+        AppState& app = start();
         app.setLaunchAtLogin(testCase.enable);
-        EXPECT_EQ(timeline, testCase.timeline);
+        EXPECT_EQ(events(), testCase.timeline);
     }
 
     // Construction reads the status; "Unknown" stands for anything else.
     fakeLoginItem.current = LoginItemStatus::unknown;
-    coordinator.reset();
-    EXPECT_EQ(state().launchAtLoginStatusDescription(), "Unknown");
-    EXPECT_FALSE(state().launchAtLoginEnabled());
+    const AppState& unknown = start();
+    EXPECT_EQ(unknown.launchAtLoginStatusDescription(), "Unknown");
+    EXPECT_FALSE(unknown.launchAtLoginEnabled());
 }
 
 TEST_F(AppStatePlatformActionsTest, LaunchAtLoginWritesTheAutostartEntryOrReportsWhyNot) {
+    const testing::TemporaryDirectory directory;
     AutostartLoginItem autostart(directory.path() / "config",
                                  [] { return std::optional<std::string>("/usr/bin/torrivane"); });
     loginItem = &autostart;
-    AppState& app = state();
+    AppState& app = start();
     EXPECT_EQ(app.launchAtLoginStatusDescription(), "Off");
     app.setLaunchAtLogin(true);
     EXPECT_TRUE(std::filesystem::exists(directory.path() / "config" / "autostart" / "torrivane.desktop"));
-    EXPECT_THAT(timeline, ElementsAre("feedback (none)", "event info settings: Launch at Login enabled", "enabled true",
+    EXPECT_THAT(events(), ElementsAre("feedback (none)", "event info settings: Launch at Login enabled", "enabled true",
                                       "status On"));
 
     // The configuration folder is a regular file: nobody can write beneath it, root included.
@@ -349,59 +307,60 @@ TEST_F(AppStatePlatformActionsTest, LaunchAtLoginWritesTheAutostartEntryOrReport
     AutostartLoginItem blocked(directory.path() / "blocked",
                                [] { return std::optional<std::string>("/usr/bin/torrivane"); });
     loginItem = &blocked;
-    coordinator.reset();
-    AppState& second = state();
+    AppState& second = start();
     second.setLaunchAtLogin(true);
     ASSERT_TRUE(second.launchAtLoginFeedback());
     EXPECT_EQ(*second.launchAtLoginFeedback(), PlatformError::posix(ENOTDIR).localizedDescription);
-    EXPECT_EQ(timeline[1], R"(event error settings: Launch at Login update failed ["error": "POSIX#20"])");
+    EXPECT_EQ(events().at(1), R"(event error settings: Launch at Login update failed ["error": "POSIX#20"])");
     EXPECT_EQ(second.launchAtLoginStatusDescription(), "Off");
 }
 
 TEST_F(AppStatePlatformActionsTest, ExportAsksForALocationAndConfirmsForTwoAndAHalfSeconds) {
-    AppState& app = state();
-    const auto file = directory.path() / "export.json";
+    AppState& app = start();
+    const auto file = harness->folder.path() / "export.json";
     savePanel.answer = file;
     app.exportDiagnosticLogs();
 
     ASSERT_EQ(savePanel.requests.size(), 1u);
-    EXPECT_EQ(savePanel.requests[0], (SavePanelRequest{"Export Diagnostic Logs",
-                                                       DiagnosticLogService::defaultExportFileName(scheduler.now()),
-                                                       "JSON",
-                                                       {"json"},
-                                                       true}));
-    EXPECT_THAT(timeline, ElementsAre("event info settings: Diagnostic logs exported", "exported true"));
+    EXPECT_EQ(savePanel.requests[0],
+              (SavePanelRequest{"Export Diagnostic Logs",
+                                DiagnosticLogService::defaultExportFileName(harness->scheduler.now()),
+                                "JSON",
+                                {"json"},
+                                true}));
+    EXPECT_THAT(events(), ElementsAre("event info settings: Diagnostic logs exported", "exported true"));
     const auto document = nlohmann::json::parse(std::ifstream(file));
     EXPECT_EQ(document["settings"]["launchAtLoginStatus"], "Off");
-    EXPECT_EQ(document["system"]["model"], "unknown");
+    EXPECT_EQ(document["system"]["model"], "MacBookAir10,1"); // the machine identity read at start-up
     EXPECT_EQ(document["settings"]["diagnosticLogsEnabled"], true);
 
     // A second export within 2.5 s: the flag stays on until 2.5 s after it.
-    scheduler.advance(seconds(2));
+    harness->advance(2);
     app.exportDiagnosticLogs();
-    scheduler.advance(seconds(2));
+    harness->advance(2);
     EXPECT_TRUE(app.diagnosticExportSucceeded());
-    scheduler.advance(seconds(0.49));
+    harness->advance(0.49);
     EXPECT_TRUE(app.diagnosticExportSucceeded());
-    scheduler.advance(seconds(0.02));
+    harness->advance(0.02);
     EXPECT_FALSE(app.diagnosticExportSucceeded());
-    EXPECT_THAT(timeline,
+    EXPECT_THAT(events(),
                 ElementsAre("event info settings: Diagnostic logs exported", "exported true",
                             "event info settings: Diagnostic logs exported", "exported true", "exported false"));
 }
 
 TEST_F(AppStatePlatformActionsTest, ExportFailuresAndCancellingLeaveTheFlagAlone) {
-    AppState& app = state();
+    AppState& app = start();
+    const auto& directory = harness->folder;
     savePanel.answer = std::nullopt; // cancelled
     app.exportDiagnosticLogs();
     EXPECT_EQ(savePanel.requests.size(), 1u);
-    EXPECT_TRUE(timeline.empty());
+    EXPECT_TRUE(events().empty());
 
     // A location nobody can write to, root included.
     directory.write("a-file", "not a folder");
     savePanel.answer = directory.path() / "a-file" / "export.json";
     app.exportDiagnosticLogs();
-    EXPECT_THAT(timeline, ElementsAre(R"(event error settings: Diagnostic logs export failed ["error": "POSIX#20"])"));
+    EXPECT_THAT(events(), ElementsAre(R"(event error settings: Diagnostic logs export failed ["error": "POSIX#20"])"));
     EXPECT_FALSE(app.diagnosticExportSucceeded());
 
     // Logging off: no panel at all, and turning it off clears a confirmation.
@@ -413,7 +372,7 @@ TEST_F(AppStatePlatformActionsTest, ExportFailuresAndCancellingLeaveTheFlagAlone
     savePanel.requests.clear();
     app.exportDiagnosticLogs();
     EXPECT_TRUE(savePanel.requests.empty());
-    scheduler.advance(seconds(3));
+    harness->advance(3);
     EXPECT_FALSE(app.diagnosticExportSucceeded());
 }
 
@@ -421,7 +380,7 @@ TEST_F(AppStatePlatformActionsTest, ResetUnregistersTheLoginItemBeforeRecordingT
     struct Case {
         LoginItemStatus status;
         std::vector<bool> changes;
-        Timeline lastEvents;
+        Entries lastEvents;
     };
     const std::vector<Case> cases{
         {LoginItemStatus::enabled,
@@ -443,15 +402,15 @@ TEST_F(AppStatePlatformActionsTest, ResetUnregistersTheLoginItemBeforeRecordingT
         SCOPED_TRACE(std::string(AppState::loginItemStatusDescription(testCase.status)));
         fakeLoginItem.current = testCase.status;
         fakeLoginItem.changes.clear();
-        coordinator.reset();
-        AppState& app = state();
+        AppState& app = start();
         app.setMenuBarInfoMode(MenuBarInfoMode::thermalScore);
-        timeline.clear();
+        timeline->clear();
         app.resetSettingsToDefaults();
         EXPECT_EQ(fakeLoginItem.changes, testCase.changes);
         EXPECT_EQ(app.menuBarInfoMode(), MenuBarInfoMode::none);
-        ASSERT_GE(timeline.size(), testCase.lastEvents.size());
-        EXPECT_EQ(Timeline(timeline.end() - static_cast<std::ptrdiff_t>(testCase.lastEvents.size()), timeline.end()),
+        const auto entries = events();
+        ASSERT_GE(entries.size(), testCase.lastEvents.size());
+        EXPECT_EQ(Entries(entries.end() - static_cast<std::ptrdiff_t>(testCase.lastEvents.size()), entries.end()),
                   testCase.lastEvents);
     }
 }
