@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include <QFileDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QProcess>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "platform/SystemControl.h"
 #include "support/InMemoryUserDefaults.h"
 #include "support/RecordingSystemLog.h"
+#include "support/Screenshot.h"
 #include "support/TemporaryDirectory.h"
 
 namespace torrivane {
@@ -260,6 +263,17 @@ TEST(QtSavePanel, OffersOneKindOfFileUnderTheProposedName) {
     EXPECT_FALSE(dialog.testOption(QFileDialog::ReadOnly));
     ASSERT_EQ(dialog.selectedFiles().size(), 1);
     EXPECT_TRUE(dialog.selectedFiles().front().endsWith("/torrivane-diagnostics-2024-05-01.json"));
+
+    // Qt's own panel; the picture shows what the user is asked.
+    const testing::TemporaryDirectory folder;
+    dialog.setDirectory(QString::fromStdString(folder.path().string()));
+    dialog.selectFile("torrivane-diagnostics-2024-05-01.json");
+    dialog.resize(640, 420);
+    const QImage picture = testing::saveScreenshot(dialog, "app-savepanel-export-light");
+    EXPECT_EQ(picture.size(), QSize(640, 420));
+    const auto nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nameField, nullptr);
+    EXPECT_EQ(nameField->text(), "torrivane-diagnostics-2024-05-01.json");
 }
 
 } // namespace
