@@ -243,6 +243,8 @@ private:
 
     // Runs `action` at the next turn of the event loop while the coordinator exists.
     void post(std::function<void(AppState&)> action);
+    // Stores a preference and publishes it; the caller runs the handler.
+    template <typename Value> void store(Value AppSettings::*field, Value value, void (AppModel::*changed)(Value));
     void persist();
     void setActivationPolicy();
     MacHardwareProfile readHardwareProfile() const;
@@ -273,6 +275,10 @@ private:
     QCoro::Task<> resetEngines(QFuture<void> thermal, QFuture<void> context, QFuture<void> offenders,
                                QFuture<void> cpu);
     QCoro::Task<> refreshProcessOffendersIfDue(Generation generation, ThermalScore score, Date now);
+    // One consumer sample: published with its due date (by `level`, else the
+    // published level) unless a stop or consumers turned off came meanwhile.
+    QCoro::Task<bool> sampleProcessOffenders(Generation generation, std::optional<std::string> pinnedOffenderID,
+                                             Date now, std::optional<ThermalLevel> level);
     void updateRecommendations(const ThermalScore& score, const SystemContextSnapshot& context, Date now);
     QCoro::Task<> recordThermalHistoryIfNeeded(Generation generation, ThermalScore score, SystemContextSnapshot context,
                                                Date now);
@@ -286,6 +292,9 @@ private:
     void applyHardwareStatus(const HardwareCheckStatus& status);
     QCoro::Task<> systemContextPreviewTask();
     QCoro::Task<> diagnosticExportStatusTask(std::uint64_t task);
+    // The open window's controller, made first when there is none (and a factory).
+    AppWindowController* windowController(QPointer<AppWindowController>& controller,
+                                          AppWindowController* (AppWindowControllerFactory::*make)(AppModel&));
     void dropWindowController(AppWindowController* controller);
 
     // Services and engines.

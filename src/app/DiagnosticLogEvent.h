@@ -10,8 +10,8 @@
 #include <QUuid>
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/Date.h"
 #include "base/RawValue.h"
+#include "platform/Date.h"
 
 namespace torrivane {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "sensing/MacHardwareProfile.h"
 #include "base/RawValue.h"
+#include "sensing/MacHardwareProfile.h"
 
 namespace torrivane {
 

@@ -260,7 +260,7 @@ struct AppStateHarness {
             .systemControl = systemControl,
             .scheduler = scheduler,
             .urlOpener = urlOpener,
-            .windowControllerFactory = &windows,
+            .windowControllerFactory = withWindows ? &windows : nullptr,
             .runningApplications = runningApplications,
             .loginItem = loginItem,
             .savePanel = savePanel,
@@ -307,6 +307,8 @@ struct AppStateHarness {
     RecordingSystemLog pressureLog;
     ManualScheduler scheduler;
     bool autoDrain = true;
+    // Whether the coordinator gets a window factory.
+    bool withWindows = true;
     DiagnosticLogService logService{defaults, folder.path() / "logs", systemLog, [this] { return scheduler.now(); }};
     FakeCenter center{scheduler};
     SystemNotificationService notifications{center};

@@ -53,8 +53,9 @@ public:
 
     static bool isPassiveCoolingDeviceType(std::string_view type);
 
-    // 0 to 4; see the definition for why each source maps as it does.
-    static std::uint64_t rawState(const ThermalPressureSignals& signals, bool newThrottleEvents);
+    // 0 to 4; see the definition for why each source maps as it does. The
+    // parameter is not named "signals", which Qt defines as a keyword.
+    static std::uint64_t rawState(const ThermalPressureSignals& observed, bool newThrottleEvents);
 
     // Whether any counter in `current` rose above its value in `previous`.
     // Counters seen for the first time or that went down (a CPU brought back
