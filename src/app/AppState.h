@@ -78,8 +78,9 @@ struct AppStateDependencies {
 // the users' actions. Lives on the main thread for the whole run.
 //
 // Every engine and store call runs on that engine's own serial executor and
-// is awaited, so the main thread never reads /proc, /sys or the history file
-// and cycles never overlap. Tasks the coordinator starts are posted through
+// is awaited, so no cycle or action blocks the main thread on /proc, /sys or
+// the history file (only construction reads the machine identity, once), and
+// cycles never overlap. Tasks the coordinator starts are posted through
 // the scheduler and so never run inside their caller. Each stop bumps the
 // monitoring generation; a cycle or sample that finds it changed after an
 // await publishes nothing and changes nothing.
