@@ -83,6 +83,9 @@ public:
     virtual void showOnboarding() = 0;
     virtual void startHardwareCheckIfNeeded() = 0;
     virtual void refreshSystemContextPreview() = 0;
+    // Shows or hides the onboarding's machine details; the flag lives in the
+    // published onboarding state, so it survives closing the window.
+    virtual void setShowsHardwareDetails(bool shows) = 0;
     virtual void acceptLegalTerms() = 0;
     // Whether the request to quit reached the consumer's application.
     virtual bool quitOffenderApp(const ProcessOffender& offender, bool force) = 0;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "menubar/theme/qt/QtTheme.h"
+#include "settings/PointingHandCursor.h"
 #include "settings/SettingsHelpContent.h"
 #include "settings/SymbolView.h"
 #include "settings/ThemeColor.h"
@@ -85,6 +86,7 @@ SettingsHelpButton::SettingsHelpButton(QString message, QWidget* parent)
     setAccessibleName(QStringLiteral("Help"));
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    PointingHandCursor::attach(this);
     connect(this, &QAbstractButton::clicked, this, &SettingsHelpButton::toggle);
 }
 

@@ -24,11 +24,19 @@ void SettingsToggleRow::build(const QString& title, const QString& helpText, std
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     label_ = new RowLabel(title, symbolName, std::nullopt, helpText);
+    switch_->setAccessibleName(title);
     row->addWidget(label_, 1, Qt::AlignVCenter);
     row->addSpacing(8); // the spacer's least width
     row->addWidget(switch_, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     connect(switch_, &SettingsSwitch::toggledByUser, this, &SettingsToggleRow::toggledByUser);
+}
+
+void SettingsToggleRow::bindPreference(AppModel& model, bool (AppModel::*getter)() const,
+                                       void (AppModel::*setter)(bool), void (AppModel::*changed)(bool)) {
+    setOn((model.*getter)());
+    connect(this, &SettingsToggleRow::toggledByUser, &model, [&model, setter](bool on) { (model.*setter)(on); });
+    connect(&model, changed, this, &SettingsToggleRow::setOn);
 }
 
 bool SettingsToggleRow::isOn() const {

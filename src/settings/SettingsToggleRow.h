@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/AppModel.h"
+
 namespace torrivane {
 
 class RowLabel;
@@ -26,6 +28,12 @@ public:
 
     bool isOn() const;
     void setOn(bool on);
+
+    // Binds the row to a preference of the model: it shows the preference now
+    // and whenever it is published, and only a flip of the switch sets it.
+    // bindPreference(model, &AppModel::showDockIcon, &AppModel::setShowDockIcon, &AppModel::showDockIconChanged)
+    void bindPreference(AppModel& model, bool (AppModel::*getter)() const, void (AppModel::*setter)(bool),
+                        void (AppModel::*changed)(bool));
 
     RowLabel* label() const { return label_; }
     SettingsSwitch* toggle() const { return switch_; }

@@ -19,7 +19,9 @@
 #include "settings/SettingsToggleRow.h"
 #include "settings/TextLabel.h"
 #include "support/Appearance.h"
+#include "support/FakeAppModel.h"
 #include "support/ManualScheduler.h"
+#include "support/PixelProbes.h"
 #include "support/Screenshot.h"
 
 namespace torrivane {
@@ -39,20 +41,10 @@ void leave(QWidget& widget) {
     QApplication::sendEvent(&widget, &event);
 }
 
-// Colours compare within a small tolerance: antialiasing and premultiplied storage round.
-::testing::AssertionResult near(QColor actual, QColor expected, int tolerance = 3) {
-    const int delta = std::max({std::abs(actual.red() - expected.red()), std::abs(actual.green() - expected.green()),
-                                std::abs(actual.blue() - expected.blue())});
-    if (delta <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << actual.name().toStdString() << " is not " << expected.name().toStdString();
-}
+using testing::blend;
 
-// `top` at an opacity over an opaque `bottom`.
-QColor blend(QColor top, double opacity, QColor bottom) {
-    auto mix = [&](int a, int b) { return int(std::lround(a * opacity + b * (1 - opacity))); };
-    return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
+::testing::AssertionResult near(QColor actual, QColor expected, int tolerance = 3) {
+    return testing::colorNear(actual, expected, tolerance);
 }
 
 TEST(RowLabel, ShowsTheDetailLineOnlyForANonEmptyDetailAndAHelpButtonForAnyHelpText) {
@@ -205,6 +197,23 @@ TEST(SettingsToggleRow, OnlyTheSwitchFlipsTheValue) {
     QTest::mouseClick(row.toggle(), Qt::LeftButton, {}, QPoint(20, 10));
     ASSERT_EQ(flipped.count(), 1);
     EXPECT_TRUE(row.isOn());
+}
+
+TEST(SettingsToggleRow, ABoundRowShowsThePreferenceAndSetsItOnlyWhenFlipped) {
+    ManualScheduler scheduler;
+    testing::FakeAppModel model;
+    model.settings_.showDockIcon = true;
+    SettingsToggleRow row(QStringLiteral("Show Dock icon"), QString(), "dock.rectangle", false, scheduler);
+    row.bindPreference(model, &AppModel::showDockIcon, &AppModel::setShowDockIcon, &AppModel::showDockIconChanged);
+    row.show();
+    EXPECT_TRUE(row.isOn());
+    emit model.showDockIconChanged(false);
+    EXPECT_FALSE(row.isOn());
+    EXPECT_TRUE(model.calls.empty()) << "showing a published value writes nothing back";
+    QTest::mouseClick(row.toggle(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(model.calls, std::vector<std::string>{"setShowDockIcon(true)"});
+    EXPECT_TRUE(row.isOn());
+    EXPECT_EQ(row.toggle()->accessibleName(), "Show Dock icon");
 }
 
 TEST(CompactButton, ADisabledButtonIsDrawnAt62PercentIgnoresClicksAndShowsTheArrow) {

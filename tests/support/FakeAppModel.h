@@ -152,6 +152,13 @@ public:
     void showOnboarding() override { calls.push_back("showOnboarding()"); }
     void startHardwareCheckIfNeeded() override { calls.push_back("startHardwareCheckIfNeeded()"); }
     void refreshSystemContextPreview() override { calls.push_back("refreshSystemContextPreview()"); }
+    // Publishes the changed flag, as the coordinator does.
+    void setShowsHardwareDetails(bool shows) override {
+        record("setShowsHardwareDetails", shows);
+        OnboardingState state = onboardingState_;
+        state.showsHardwareDetails = shows;
+        publishOnboardingState(std::move(state));
+    }
     void acceptLegalTerms() override { calls.push_back("acceptLegalTerms()"); }
     bool quitOffenderApp(const ProcessOffender& offender, bool force) override {
         calls.push_back(std::string(force ? "forceQuit(" : "quit(") + offender.id() + ")");
