@@ -62,23 +62,7 @@ std::string ProcessOffenderDetailView::subtitle(const ProcessOffender& offender)
     if (offender.appBundlePath()) {
         return *offender.appBundlePath();
     }
-    switch (offender.category()) {
-    case ProcessOffenderCategory::userApplication:
-        return "Top CPU offender";
-    case ProcessOffenderCategory::browserWorkload:
-        return "Likely browser tab/app workload";
-    case ProcessOffenderCategory::developerWorkload:
-        return "Developer workload";
-    case ProcessOffenderCategory::indexingOrSetup:
-        return "Background indexing/setup";
-    case ProcessOffenderCategory::backgroundSystem:
-        return "Background system process";
-    case ProcessOffenderCategory::system:
-        return "System process";
-    case ProcessOffenderCategory::unknown:
-        return "Process load";
-    }
-    return "Process load";
+    return std::string(label(offender.category()));
 }
 
 std::string_view ProcessOffenderDetailView::childSymbol(const ProcessOffenderChild& child) {

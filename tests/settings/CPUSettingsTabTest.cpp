@@ -124,7 +124,9 @@ protected:
     CPUSettingsTab* tab = host.setPage(new CPUSettingsTab(model, scheduler, host.presenters(), nullptr));
 
     void TearDown() override {
-        // Let samples in flight finish, so no task is left suspended.
+        // The page goes first, then the samples in flight finish, so no task is left suspended.
+        delete tab;
+        tab = nullptr;
         scheduler.advance(seconds(5));
         flushDeferredDeletes();
     }
