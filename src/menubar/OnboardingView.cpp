@@ -1,5 +1,6 @@
 #include "menubar/OnboardingView.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShowEvent>
@@ -15,6 +16,7 @@
 #include "menubar/StatusLineView.h"
 #include "menubar/TimelineStepView.h"
 #include "menubar/theme/qt/QtTheme.h"
+#include "settings/EaseInOutAnimation.h"
 #include "settings/LinkButton.h"
 #include "settings/PowerContextTexts.h"
 #include "settings/SettingsDivider.h"
@@ -114,12 +116,22 @@ OnboardingView::OnboardingView(AppModel& model, Scheduler& scheduler, QWidget* p
     root->addLayout(timeline);
     root->addStretch(1);
 
+    detailsEffect = new QGraphicsOpacityEffect(detailsList);
+    detailsEffect->setEnabled(false);
+    detailsList->setGraphicsEffect(detailsEffect);
+    detailsFade = std::make_unique<EaseInOutAnimation>(scheduler, Theme::Motion::quick, [this](double progress) {
+        detailsEffect->setOpacity(progress);
+        detailsEffect->setEnabled(progress < 1.0);
+    });
+
     setFixedWidth(hostedWidth);
-    refresh();
-    connect(&model, &AppModel::onboardingStateChanged, this, &OnboardingView::refresh);
-    connect(&model, &AppModel::legalTermsAcceptedChanged, this, &OnboardingView::refresh);
-    connect(&model, &AppModel::systemContextSnapshotChanged, this, &OnboardingView::refresh);
+    refresh(false);
+    connect(&model, &AppModel::onboardingStateChanged, this, [this] { refresh(true); });
+    connect(&model, &AppModel::legalTermsAcceptedChanged, this, [this] { refresh(false); });
+    connect(&model, &AppModel::systemContextSnapshotChanged, this, [this] { refresh(false); });
 }
+
+OnboardingView::~OnboardingView() = default;
 
 QWidget* OnboardingView::makeHardwareContent() {
     auto* content = new QWidget;
@@ -186,7 +198,7 @@ bool OnboardingView::acceptedLegal() const {
     return acceptanceBox_->isChecked();
 }
 
-void OnboardingView::refresh() {
+void OnboardingView::refresh(bool animated) {
     const OnboardingState& state = model_.onboardingState();
     const HardwareCheckStatus& status = state.hardwareStatus;
     hardwareStep_->setMarker(hardwareMarker(state));
@@ -202,14 +214,24 @@ void OnboardingView::refresh() {
     }
     detailsButton_->setExpanded(state.showsHardwareDetails);
     showDetails(state.showsHardwareDetails ? detailRowsFor(state, model_.systemContextSnapshot())
-                                           : std::vector<std::pair<std::string, std::string>>{});
-    legalStep_->setActive(isCompletedSupported(state));
+                                           : std::vector<std::pair<std::string, std::string>>{},
+                animated);
+    legalStep_->setActive(isCompletedSupported(state), animated);
     // Once accepted, the coordinator closes the window; the step has nothing left to show.
     readyPanel_->setVisible(!model_.legalTermsAccepted());
 }
 
-void OnboardingView::showDetails(const std::vector<std::pair<std::string, std::string>>& rows) {
+void OnboardingView::showDetails(const std::vector<std::pair<std::string, std::string>>& rows, bool animated) {
+    const bool opens = detailsList->isHidden() && !rows.empty();
     detailsList->setVisible(!rows.empty());
+    if (opens && animated) {
+        detailsEffect->setOpacity(0);
+        detailsEffect->setEnabled(true);
+        detailsFade->start();
+    } else if (rows.empty()) {
+        detailsFade->stop();
+        detailsEffect->setEnabled(false);
+    }
     if (rows == shownDetails) {
         return;
     }
@@ -234,6 +256,10 @@ std::vector<std::string> OnboardingView::statusLineTexts() const {
 
 std::vector<std::pair<std::string, std::string>> OnboardingView::detailRows() const {
     return detailsList->isHidden() ? std::vector<std::pair<std::string, std::string>>{} : shownDetails;
+}
+
+double OnboardingView::detailsOpacity() const {
+    return detailsEffect->isEnabled() ? detailsEffect->opacity() : 1.0;
 }
 
 int OnboardingView::heightForWidth(int width) const {

@@ -1,16 +1,19 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
 class QVBoxLayout;
 
 namespace torrivane {
 
 class AcceptanceCheckBox;
+class EaseInOutAnimation;
 class AppModel;
 class DisclosureButton;
 class LinkButton;
@@ -32,6 +35,7 @@ public:
 
     explicit OnboardingView(AppModel& model, QWidget* parent = nullptr);
     OnboardingView(AppModel& model, Scheduler& scheduler, QWidget* parent = nullptr);
+    ~OnboardingView() override;
 
     bool acceptedLegal() const;
 
@@ -42,6 +46,8 @@ public:
     DisclosureButton* detailsButton() const { return detailsButton_; }
     // The visible "Nerd details" rows as title and value; empty while hidden.
     std::vector<std::pair<std::string, std::string>> detailRows() const;
+    // The details list's opacity: it fades in when it opens.
+    double detailsOpacity() const;
     AcceptanceCheckBox* acceptanceBox() const { return acceptanceBox_; }
     LinkButton* termsLink() const { return termsLink_; }
     LinkButton* privacyLink() const { return privacyLink_; }
@@ -58,8 +64,9 @@ protected:
 private:
     QWidget* makeHardwareContent();
     QWidget* makeLegalContent(Scheduler& scheduler);
-    void refresh();
-    void showDetails(const std::vector<std::pair<std::string, std::string>>& rows);
+    // Changes of the onboarding state animate; the first showing does not.
+    void refresh(bool animated);
+    void showDetails(const std::vector<std::pair<std::string, std::string>>& rows, bool animated);
 
     AppModel& model_;
     TimelineStepView* hardwareStep_ = nullptr;
@@ -69,6 +76,8 @@ private:
     DisclosureButton* detailsButton_ = nullptr;
     QWidget* detailsList = nullptr;
     QVBoxLayout* detailsLayout = nullptr;
+    QGraphicsOpacityEffect* detailsEffect = nullptr;
+    std::unique_ptr<EaseInOutAnimation> detailsFade;
     std::vector<std::pair<std::string, std::string>> shownDetails;
     AcceptanceCheckBox* acceptanceBox_ = nullptr;
     LinkButton* termsLink_ = nullptr;

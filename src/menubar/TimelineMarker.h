@@ -1,11 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
-#include <variant>
 
 #include <QWidget>
-
-#include "settings/EaseInOutAnimation.h"
 
 namespace torrivane {
 

@@ -32,7 +32,10 @@ void drawGlow(QPainter& painter, const QRectF& disc) {
 
 TimelineStepView::TimelineStepView(TimelineMarker markerValue, const QString& titleText, bool isActive,
                                    QWidget* content, Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent), content_(content), isActive_(isActive) {
+    : QWidget(parent), content_(content), opacityAnimation(scheduler, Theme::Motion::standard, [this](double progress) {
+          const double target = isActive_ ? 1.0 : inactiveContentOpacity;
+          applyContentOpacity(opacityFrom + (target - opacityFrom) * progress);
+      }) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
@@ -52,6 +55,7 @@ TimelineStepView::TimelineStepView(TimelineMarker markerValue, const QString& ti
     content_->setGraphicsEffect(contentEffect);
     column->addWidget(content_);
     row->addLayout(column, 1);
+    isActive_ = !isActive;
     setActive(isActive);
 }
 
@@ -59,13 +63,24 @@ void TimelineStepView::setMarker(TimelineMarker markerValue) {
     marker->setMarker(std::move(markerValue));
 }
 
-void TimelineStepView::setActive(bool isActive) {
+void TimelineStepView::setActive(bool isActive, bool animated) {
+    const bool changed = isActive != isActive_;
     isActive_ = isActive;
     marker->setActive(isActive);
     title->setColor(isActive ? ThemeColor::primary() : ThemeColor::secondary());
-    contentEffect->setOpacity(isActive ? 1.0 : inactiveContentOpacity);
+    if (animated && changed) {
+        opacityFrom = contentOpacity();
+        opacityAnimation.start();
+    } else if (changed) {
+        opacityAnimation.stop();
+        applyContentOpacity(isActive ? 1.0 : inactiveContentOpacity);
+    }
+}
+
+void TimelineStepView::applyContentOpacity(double opacity) {
+    contentEffect->setOpacity(opacity);
     // Fully opaque content needs no offscreen pass.
-    contentEffect->setEnabled(!isActive);
+    contentEffect->setEnabled(opacity < 1.0);
 }
 
 double TimelineStepView::contentOpacity() const {

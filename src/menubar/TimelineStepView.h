@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "menubar/TimelineMarker.h"
+#include "settings/EaseInOutAnimation.h"
 
 class QGraphicsOpacityEffect;
 
@@ -26,7 +27,8 @@ public:
                      QWidget* parent = nullptr);
 
     void setMarker(TimelineMarker marker);
-    void setActive(bool isActive);
+    // Animated, the content's opacity eases to its new value in the standard motion.
+    void setActive(bool isActive, bool animated = false);
     bool isActive() const { return isActive_; }
 
     TimelineMarkerView* markerView() const { return marker; }
@@ -38,11 +40,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void applyContentOpacity(double opacity);
+
     TimelineMarkerView* marker;
     TextLabel* title;
     QWidget* content_;
     QGraphicsOpacityEffect* contentEffect;
-    bool isActive_;
+    bool isActive_ = false;
+    double opacityFrom = 1;
+    EaseInOutAnimation opacityAnimation;
 };
 
 } // namespace torrivane

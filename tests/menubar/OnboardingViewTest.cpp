@@ -129,6 +129,25 @@ TEST(OnboardingView, FollowsTheHardwareCheckStates) {
     }
 }
 
+TEST(OnboardingView, StateChangesEaseInTheSecondStepAndTheDetails) {
+    FakeAppModel model;
+    Shown shown(model);
+    EXPECT_DOUBLE_EQ(shown.view.legalStep()->contentOpacity(), 0.48);
+    model.publishOnboardingState(checked(HardwareCheckStatus::supported(airM3)));
+    shown.scheduler.advance(seconds(0.12));
+    const double halfway = shown.view.legalStep()->contentOpacity();
+    EXPECT_GT(halfway, 0.5);
+    EXPECT_LT(halfway, 0.98);
+    shown.scheduler.advance(seconds(0.1201));
+    EXPECT_DOUBLE_EQ(shown.view.legalStep()->contentOpacity(), 1.0);
+
+    shown.click(shown.view.detailsButton());
+    EXPECT_DOUBLE_EQ(shown.view.detailsOpacity(), 0.0);
+    shown.scheduler.advance(seconds(0.1601));
+    EXPECT_DOUBLE_EQ(shown.view.detailsOpacity(), 1.0);
+    EXPECT_EQ(shown.scheduler.pendingCount(), 0u) << "nothing runs once the motion ends";
+}
+
 TEST(OnboardingView, ThePowerRowFollowsTheContextPreview) {
     FakeAppModel model;
     model.publishOnboardingState(checked(HardwareCheckStatus::unsupported(pcLaptop), true));
