@@ -18,6 +18,7 @@
 #include "settings/SettingsConfirmationOverlay.h"
 #include "settings/SettingsTabButton.h"
 #include "settings/SettingsWindowView.h"
+#include "settings/SystemSettingsTab.h"
 #include "settings/TextLabel.h"
 #include "support/FakeAppModel.h"
 #include "support/ManualScheduler.h"
@@ -189,7 +190,7 @@ protected:
 
     QImage shoot(const std::string& state) {
         settle();
-        return testing::saveScreenshot(view, "settings-cpu-" + state + "-" + testing::appearanceName(GetParam()));
+        return testing::saveScreenshot(view, "settings-" + state + "-" + testing::appearanceName(GetParam()));
     }
 };
 
@@ -212,25 +213,25 @@ std::vector<ProcessOffender> busyConsumers(int count) {
 
 TEST_P(SettingsWindowScreenshots, CPUTabStates) {
     clickTab(SettingsTab::cpu);
-    shoot("unavailable");
+    shoot("cpu-unavailable");
     EXPECT_EQ(cpuTab()->section()->emptyStateText(), "CPU data unavailable");
 
     ProcessOffenderSnapshot collecting;
     collecting.state = ProcessOffenderSnapshotState::collecting;
     model.publishProcessOffenderSnapshot(collecting);
-    shoot("collecting");
+    shoot("cpu-collecting");
 
     model.publishProcessOffenderSnapshot(readySnapshot({OffenderSpec().cpu(0).make()}));
-    shoot("all-idle");
+    shoot("cpu-all-idle");
 
     model.publishProcessOffenderSnapshot(readySnapshot(busyConsumers(3)));
-    const QImage three = shoot("three-rows");
+    const QImage three = shoot("cpu-three-rows");
     // The share of the first row is drawn in the primary text colour.
     auto* first = cpuTab()->section()->rowsList()->rows().front();
     EXPECT_EQ(first->shareLabel()->text(), "48.50%");
 
     model.publishProcessOffenderSnapshot(readySnapshot(busyConsumers(11), true));
-    shoot("eleven-rows-note");
+    shoot("cpu-eleven-rows-note");
     EXPECT_TRUE(cpuTab()->section()->showsIndexingNote());
     EXPECT_NE(cpuTab()->section()->rowsList()->scrollView(), nullptr);
 }
@@ -252,7 +253,7 @@ TEST_P(SettingsWindowScreenshots, DetailPageExpanded) {
     auto* detail = cpuTab()->section()->detailView();
     ASSERT_NE(detail, nullptr);
     detail->disclosureButton()->click();
-    const QImage image = shoot("detail-expanded");
+    const QImage image = shoot("cpu-detail-expanded");
     EXPECT_TRUE(detail->isProcessHierarchyExpanded());
     // The buttons sit at the bottom of the window, inside it.
     const QRect quit(detail->quitButton()->mapTo(&view, QPoint(0, 0)), detail->quitButton()->size());
@@ -265,13 +266,36 @@ TEST_P(SettingsWindowScreenshots, DetailPageExpanded) {
     settle();
     view.confirmationOverlay()->confirmButton()->click();
     settle();
-    shoot("detail-quit-refused");
+    shoot("cpu-detail-quit-refused");
     EXPECT_TRUE(detail->quitFailureNote()->isVisible());
     const QRect note(detail->quitFailureNote()->mapTo(&view, QPoint(0, 0)), detail->quitFailureNote()->size());
     EXPECT_LE(note.bottom(), view.height());
 
     detail->quitButton()->click();
-    shoot("detail-quit-confirmation");
+    shoot("cpu-detail-quit-confirmation");
+}
+
+TEST_P(SettingsWindowScreenshots, SystemTabWithItsOverlays) {
+    clickTab(SettingsTab::system);
+    auto* system = qobject_cast<SystemSettingsTab*>(view.page());
+    ASSERT_NE(system, nullptr);
+    shoot("window-system");
+    // The page reaches the shell's card and panel through the presenters.
+    system->resetButton()->click();
+    settle();
+    ASSERT_TRUE(view.pendingConfirmation());
+    EXPECT_EQ(view.confirmationOverlay()->confirmation().title, "Reset Preferences?");
+    view.confirmationOverlay()->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(view.pendingConfirmation());
+    EXPECT_EQ(std::count(model.calls.begin(), model.calls.end(), "resetSettingsToDefaults()"), 0);
+
+    view.presentAbout();
+    const QImage about = shoot("window-about");
+    EXPECT_TRUE(view.isAboutPresented());
+    // The page beneath is dimmed.
+    const QColor corner = about.pixelColor(4, 630);
+    EXPECT_LT(corner.lightness(), QtTheme::windowBackground(GetParam()).lightness());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearance, SettingsWindowScreenshots, ::testing::Bool(),
