@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QGraphicsEffect>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -388,8 +389,19 @@ TEST_F(CPUSettingsTabTest, DisclosureTogglesTheChildrenAndItsChevron) {
     EXPECT_EQ(detail()->disclosureChevron()->symbolName(), "chevron.down");
     EXPECT_TRUE(detail()->childList()->isVisibleTo(detail()));
     EXPECT_EQ(detail()->childRowCount(), 15u);
+    // The children fade in within the quick motion.
+    scheduler.advance(seconds(0.08));
+    EXPECT_GT(detail()->childListOpacity(), 0.0);
+    EXPECT_LT(detail()->childListOpacity(), 1.0);
+    scheduler.advance(seconds(0.1));
+    EXPECT_EQ(detail()->childListOpacity(), 1.0);
+    EXPECT_EQ(detail()->childList()->graphicsEffect(), nullptr);
+
     click(detail()->disclosureButton());
     EXPECT_FALSE(detail()->isProcessHierarchyExpanded());
+    EXPECT_EQ(detail()->disclosureChevron()->symbolName(), "chevron.right");
+    scheduler.advance(seconds(0.2));
+    EXPECT_FALSE(detail()->childList()->isVisibleTo(detail()));
 }
 
 TEST_F(CPUSettingsTabTest, OnlyTheFirst250PointsOfTheHeaderGoBack) {
