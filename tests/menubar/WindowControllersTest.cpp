@@ -175,6 +175,22 @@ TEST_F(WindowControllersTest, TheDockIconPreferenceKeepsWindowsInOrOutOfTheTaskb
     EXPECT_EQ(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
 }
 
+TEST_F(WindowControllersTest, TheBackgroundDragsTheWindow) {
+    OnboardingWindowController onboarding(model, scheduler);
+    onboarding.show();
+    FloatingWindow& window = onboarding.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint before = window.pos();
+    // An empty spot near the bottom corner, away from every control.
+    const QPoint grip(4, window.height() - 4);
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, grip);
+    QTest::mouseMove(window.windowHandle(), grip + QPoint(30, -20));
+    // The window has followed the pointer, which is over the same spot of it again.
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, grip);
+    flush();
+    EXPECT_EQ(window.pos(), before + QPoint(30, -20));
+}
+
 TEST_F(WindowControllersTest, ReopeningManyTimesLeavesOneWindow) {
     for (int round = 0; round < 5; ++round) {
         coordinator.showSettings();
