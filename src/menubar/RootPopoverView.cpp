@@ -18,7 +18,9 @@ RootPopoverView::RootPopoverView(AppModel& model, Scheduler& scheduler, const Ap
     choose(model_.legalTermsAccepted());
 }
 
-MenuBarContentView& RootPopoverView::content() const { return accepted_->isHidden() ? *preAcceptance_ : *accepted_; }
+MenuBarContentView& RootPopoverView::content() const {
+    return accepted_->isHidden() ? *preAcceptance_ : *accepted_;
+}
 
 void RootPopoverView::choose(bool accepted) {
     accepted_->setVisible(accepted);
@@ -31,6 +33,8 @@ int RootPopoverView::heightForWidth(int) const {
     return height >= 0 ? height : layout()->sizeHint().height();
 }
 
-QSize RootPopoverView::sizeHint() const { return {panelWidth, heightForWidth(panelWidth)}; }
+QSize RootPopoverView::sizeHint() const {
+    return {panelWidth, heightForWidth(panelWidth)};
+}
 
 } // namespace torrivane

@@ -15,7 +15,9 @@ namespace {
 // Room after the label, so it does not touch the next item.
 constexpr int labelTrailingPadding = 4;
 
-QColor qtColor(const StatusItemColor& color) { return QColor(color.red, color.green, color.blue); }
+QColor qtColor(const StatusItemColor& color) {
+    return QColor(color.red, color.green, color.blue);
+}
 
 QString labelText(const StatusItemButton& button) {
     // The label follows the image after a single space.
@@ -30,7 +32,9 @@ void paintFlame(QPainter& painter, const QRectF& square, const QColor& color) {
 
 } // namespace
 
-QFont labelFont() { return QtTheme::systemFont(12, FontWeight::medium); }
+QFont labelFont() {
+    return QtTheme::systemFont(12, FontWeight::medium);
+}
 
 QColor imageColor(StatusItemImage image, const QColor& templateColor) {
     switch (image) {

@@ -27,9 +27,9 @@ StatusItemController::StatusItemController(AppModel& model, Scheduler& scheduler
                        StatusItemImage::serious, StatusItemImage::critical}) {
         images_[std::size_t(image)] = StatusButtonRenderer::imagePixmaps(image, templateColor);
     }
-    popover_ = std::make_unique<PopoverWindow>(
-        model_, scheduler_, options_.icons,
-        PopoverActions{[this] { closePopover(); }, [this] { options_.terminate(); }});
+    popover_ =
+        std::make_unique<PopoverWindow>(model_, scheduler_, options_.icons,
+                                        PopoverActions{[this] { closePopover(); }, [this] { options_.terminate(); }});
     backend_.setActivationHandler([this](const StatusItemAnchor& anchor) { togglePopover(anchor); });
     subscribe();
 }
@@ -118,8 +118,8 @@ void StatusItemController::fadeOut(const StatusLabel& label) {
     cancelFade();
     // The old text stays visible while it fades.
     button_.variableLength = true;
-    fadeTimer_ = scheduler_.schedule(Scheduler::Duration::zero(),
-                                     [this, label] { fadeStep(label, false, fadeSteps - 1); });
+    fadeTimer_ =
+        scheduler_.schedule(Scheduler::Duration::zero(), [this, label] { fadeStep(label, false, fadeSteps - 1); });
 }
 
 // Fading in, steps 1 to 6 are alphas 1/6 to 6/6; fading out, steps 5 to 0
@@ -149,9 +149,13 @@ void StatusItemController::cancelFade() {
     }
 }
 
-void StatusItemController::publish() { backend_.apply(button_); }
+void StatusItemController::publish() {
+    backend_.apply(button_);
+}
 
-bool StatusItemController::isPopoverShown() const { return popover_->isVisible(); }
+bool StatusItemController::isPopoverShown() const {
+    return popover_->isVisible();
+}
 
 void StatusItemController::togglePopover(const StatusItemAnchor& anchor) {
     if (isPopoverShown()) {
@@ -211,7 +215,8 @@ bool StatusItemController::eventFilter(QObject* watched, QEvent* event) {
         // Every click in our windows reaches a widget; the window objects that
         // see it first are left to that.
         const auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() != popover_.get() && (mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton)) {
+        if (widget && widget->window() != popover_.get() &&
+            (mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton)) {
             closeForOutsideAction();
         }
     }

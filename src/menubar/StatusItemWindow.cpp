@@ -20,7 +20,8 @@ StatusItemWindow::StatusItemWindow(QWidget* parent)
 }
 
 void StatusItemWindow::apply(const StatusItemButton& button) {
-    const bool resized = !applied_ || StatusButtonRenderer::buttonSize(button) != StatusButtonRenderer::buttonSize(button_);
+    const bool resized =
+        !applied_ || StatusButtonRenderer::buttonSize(button) != StatusButtonRenderer::buttonSize(button_);
     const bool changed = !applied_ || button.image != button_.image || button.label != button_.label ||
                          button.labelColor != button_.labelColor || button.labelAlpha != button_.labelAlpha ||
                          button.variableLength != button_.variableLength;

@@ -62,8 +62,8 @@ ThermalAssistantPresentation makePresentation(const ThermalSnapshot& snapshot, c
     presentation.status = bandStatus(snapshot.band);
     const auto temperatureText = formatTemperatureText(snapshot.temperatureCelsius);
     presentation.menuBarTemperatureText = temperatureText;
-    if (temperatureText && (inputs.experimentalTemperatureSensorsEnabled ||
-                            inputs.menuBarInfoMode == MenuBarInfoMode::temperature)) {
+    if (temperatureText &&
+        (inputs.experimentalTemperatureSensorsEnabled || inputs.menuBarInfoMode == MenuBarInfoMode::temperature)) {
         presentation.popoverTemperatureText = "SoC " + *temperatureText;
     }
     if (inputs.primaryInsight) {

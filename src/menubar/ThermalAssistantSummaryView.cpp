@@ -83,7 +83,9 @@ void ThermalAssistantSummaryView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-QRect ThermalAssistantSummaryView::statusLineRect() const { return statusLine_->geometry(); }
+QRect ThermalAssistantSummaryView::statusLineRect() const {
+    return statusLine_->geometry();
+}
 
 void ThermalAssistantSummaryView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -110,9 +112,9 @@ void ThermalAssistantSummaryView::paintEvent(QPaintEvent*) {
     }
     const QFont titleFont = QtTheme::font(Theme::Typography::subheadline);
     const int titleLeft = line.left() + symbolFrameWidth + lineSpacing;
-    const QString title = QFontMetrics(titleFont).elidedText(QString::fromUtf8(statusTitle(status).data(),
-                                                                               qsizetype(statusTitle(status).size())),
-                                                             Qt::ElideRight, std::max(0, right - titleLeft));
+    const QString title = QFontMetrics(titleFont).elidedText(
+        QString::fromUtf8(statusTitle(status).data(), qsizetype(statusTitle(status).size())), Qt::ElideRight,
+        std::max(0, right - titleLeft));
     painter.setFont(titleFont);
     painter.setPen(statusAccentColor(status, dark));
     painter.drawText(QRect(titleLeft, line.top(), std::max(0, right - titleLeft), line.height()),

@@ -25,10 +25,11 @@ struct Stop {
     double position;
     double opacity;
 };
-constexpr Stop arcStops[] = {{0, 0},       {0.62, 0}, {0.70, 0.18}, {0.76, 0.78},
-                             {0.82, 0.18}, {0.90, 0}, {1.0, 0}};
+constexpr Stop arcStops[] = {{0, 0}, {0.62, 0}, {0.70, 0.18}, {0.76, 0.78}, {0.82, 0.18}, {0.90, 0}, {1.0, 0}};
 
-QFont messageFont() { return QtTheme::font(Theme::Typography::caption); }
+QFont messageFont() {
+    return QtTheme::font(Theme::Typography::caption);
+}
 
 } // namespace
 
@@ -39,7 +40,9 @@ ThermalAssistantTipView::ThermalAssistantTipView(Scheduler& scheduler, QWidget* 
     setSizePolicy(policy);
 }
 
-ThermalAssistantTipView::~ThermalAssistantTipView() { stopTurning(); }
+ThermalAssistantTipView::~ThermalAssistantTipView() {
+    stopTurning();
+}
 
 void ThermalAssistantTipView::setMessage(const QString& message) {
     if (message == message_) {
@@ -69,12 +72,14 @@ int ThermalAssistantTipView::messageWidth(int width) const {
 }
 
 int ThermalAssistantTipView::heightForWidth(int width) const {
-    const QRect bounds = QFontMetrics(messageFont())
-                             .boundingRect(QRect(0, 0, messageWidth(width), 100000), Qt::TextWordWrap, message_);
+    const QRect bounds =
+        QFontMetrics(messageFont()).boundingRect(QRect(0, 0, messageWidth(width), 100000), Qt::TextWordWrap, message_);
     return 2 * verticalPadding + std::max(glyphHeight + glyphTopPadding, bounds.height());
 }
 
-QSize ThermalAssistantTipView::sizeHint() const { return {226, heightForWidth(226)}; }
+QSize ThermalAssistantTipView::sizeHint() const {
+    return {226, heightForWidth(226)};
+}
 
 void ThermalAssistantTipView::showEvent(QShowEvent*) {
     // A tip that comes on screen starts its turn again from angle 0.
@@ -84,7 +89,9 @@ void ThermalAssistantTipView::showEvent(QShowEvent*) {
     }
 }
 
-void ThermalAssistantTipView::hideEvent(QHideEvent*) { stopTurning(); }
+void ThermalAssistantTipView::hideEvent(QHideEvent*) {
+    stopTurning();
+}
 
 void ThermalAssistantTipView::scheduleFrame() {
     frame_ = scheduler_.schedule(seconds(1 / framesPerSecond), [this] {

@@ -16,7 +16,9 @@ ProcessIconView::ProcessIconView(const ApplicationIconSource* icons, int size, Q
     setFixedSize(size_, size_);
 }
 
-double ProcessIconView::cornerRadius(double size) { return std::min(size * 0.22, 8.0); }
+double ProcessIconView::cornerRadius(double size) {
+    return std::min(size * 0.22, 8.0);
+}
 
 std::string_view ProcessIconView::categorySymbol(ProcessOffenderCategory category) {
     switch (category) {

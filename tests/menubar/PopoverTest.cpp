@@ -5,11 +5,15 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPalette>
+#include <QScreen>
 #include <QTest>
+#include <unicode/locid.h>
 
+#include "StatusItemTestSupport.h"
 #include "app/ProductInfo.h"
 #include "menubar/MenuActionButton.h"
 #include "menubar/MenuBarContentView.h"
@@ -22,7 +26,6 @@
 #include "menubar/theme/qt/QtTheme.h"
 #include "settings/PercentText.h"
 #include "settings/ProcessIconView.h"
-#include "StatusItemTestSupport.h"
 #include "support/Screenshot.h"
 
 namespace torrivane {
@@ -35,8 +38,8 @@ const StatusItemAnchor itemAtTopRight{700, 0, 20, 22};
 
 ProcessOffender offender(std::string name, double cpuPercent,
                          ProcessOffenderCategory category = ProcessOffenderCategory::developerWorkload) {
-    return ProcessOffender("process:" + name, name, std::nullopt, std::nullopt, 4242, 3, cpuPercent, category, true,
-                           {}, {}, std::nullopt);
+    return ProcessOffender("process:" + name, name, std::nullopt, std::nullopt, 4242, 3, cpuPercent, category, true, {},
+                           {}, std::nullopt);
 }
 
 BraskoInsight insight(std::string message) {
@@ -97,10 +100,10 @@ TEST(PopoverPlacement, UnderTheItemInsideTheAvailableArea) {
         QPoint expected;
     };
     const Case cases[] = {
-        {QRect(1000, 3, 20, 22), topPanel, QPoint(890, 29)},       // centred under the item
-        {QRect(1000, 0, 0, 0), topPanel, QPoint(880, 28)},         // a point: kept below the panel
-        {QRect(1900, 3, 20, 22), topPanel, QPoint(1680, 29)},      // clamped at the right edge
-        {QRect(2, 3, 20, 22), topPanel, QPoint(0, 29)},            // and at the left edge
+        {QRect(1000, 3, 20, 22), topPanel, QPoint(890, 29)},        // centred under the item
+        {QRect(1000, 0, 0, 0), topPanel, QPoint(880, 28)},          // a point: kept below the panel
+        {QRect(1900, 3, 20, 22), topPanel, QPoint(1680, 29)},       // clamped at the right edge
+        {QRect(2, 3, 20, 22), topPanel, QPoint(0, 29)},             // and at the left edge
         {QRect(1000, 1045, 20, 30), bottomPanel, QPoint(890, 740)}, // above a bottom panel
         {QRect(1000, 1078, 0, 0), bottomPanel, QPoint(880, 740)},
     };
@@ -128,6 +131,24 @@ TEST(Popover, IsATwoHundredFortyPixelPanelUnderTheItem) {
         EXPECT_TRUE(popover.rect().contains(QRect(item->mapTo(&popover, QPoint(0, 0)), item->size())))
             << item->metaObject()->className();
     }
+}
+
+TEST(Popover, AboveABottomPanelItGrowsUpwards) {
+    PopoverHarness harness;
+    auto& controller = harness.start();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const StatusItemAnchor bottomItem{screen.center().x(), screen.bottom() - 21, 20, 22};
+    controller.togglePopover(bottomItem);
+    auto& popover = controller.popover();
+    EXPECT_EQ(popover.geometry().bottom() + 1, bottomItem.y - PopoverWindow::gap);
+    const int shortHeight = popover.height();
+
+    harness.model.processOffenderSnapshot_.state = ProcessOffenderSnapshotState::ready;
+    harness.model.publishProcessOffenderSnapshot(
+        {ProcessOffenderSnapshotState::ready, {offender("clang", 40)}, false, {}});
+    harness.scheduler.runDue();
+    EXPECT_GT(popover.height(), shortHeight);
+    EXPECT_EQ(popover.geometry().bottom() + 1, bottomItem.y - PopoverWindow::gap);
 }
 
 TEST(Popover, RowsFollowTheCoordinator) {
@@ -190,6 +211,41 @@ TEST(Popover, AsksForFreshConsumersEachTimeItOpens) {
     controller.togglePopover(itemAtTopRight);
     controller.togglePopover(itemAtTopRight);
     EXPECT_EQ(refreshes(), 2);
+}
+
+TEST(Popover, EverySymbolItDrawsIsInTheGlyphTable) {
+    for (auto status : {PresentationStatus::normal, PresentationStatus::fair, PresentationStatus::serious,
+                        PresentationStatus::critical, PresentationStatus::paused, PresentationStatus::inactive}) {
+        EXPECT_TRUE(QtTheme::symbolCodePoint(statusSymbol(status))) << statusSymbol(status);
+    }
+    PopoverHarness harness;
+    harness.open();
+    harness.model.publishIsPaused(true); // "play.fill" as well as "pause.fill"
+    harness.scheduler.runDue();
+    for (auto* content : {&harness.controller->popover().root().acceptedContent(),
+                          &harness.controller->popover().root().preAcceptanceContent()}) {
+        for (auto* row : content->findChildren<MenuActionButton*>()) {
+            EXPECT_TRUE(QtTheme::symbolCodePoint(row->symbolName())) << row->symbolName();
+        }
+    }
+    EXPECT_TRUE(QtTheme::symbolCodePoint("pause.fill") && QtTheme::symbolCodePoint("lightbulb"));
+}
+
+TEST(Popover, TheShareIsWrittenAgainWhenTheLocaleChanges) {
+    PopoverHarness harness;
+    harness.model.processOffenderSnapshot_.state = ProcessOffenderSnapshotState::ready;
+    harness.model.processOffenderSnapshot_.offenders = {offender("clang", 12.5)};
+    const icu::Locale previous = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    harness.open();
+    auto* row = harness.content().offenderRow();
+    EXPECT_EQ(row->share().text(), "12.50%");
+    icu::Locale::setDefault(icu::Locale("de_DE"), status);
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(row, &change);
+    EXPECT_EQ(row->share().text(), QStringLiteral("12,50\u00A0%"));
+    icu::Locale::setDefault(previous, status);
 }
 
 TEST(Popover, RowActions) {
@@ -329,8 +385,7 @@ TEST(PopoverScreenshots, EveryState) {
     };
     for (const auto& state : states) {
         for (bool dark : {false, true}) {
-            const std::string name =
-                std::string("menubar-popover-") + state.name + (dark ? "-dark" : "-light");
+            const std::string name = std::string("menubar-popover-") + state.name + (dark ? "-dark" : "-light");
             SCOPED_TRACE(name);
             PopoverHarness harness;
             harness.model.legalTermsAccepted_ = state.accepted;

@@ -5,10 +5,10 @@
 #include <QLayout>
 #include <QPalette>
 
+#include "StatusItemTestSupport.h"
 #include "menubar/StatusButtonRenderer.h"
 #include "menubar/StatusItemWindow.h"
 #include "menubar/theme/qt/QtTheme.h"
-#include "StatusItemTestSupport.h"
 #include "support/Screenshot.h"
 
 namespace torrivane {
@@ -25,9 +25,9 @@ struct StatusCase {
 };
 
 constexpr StatusCase statuses[] = {
-    {"normal", ThermalBand::normal, false, true},     {"fair", ThermalBand::fair, false, true},
-    {"serious", ThermalBand::serious, false, true},   {"critical", ThermalBand::critical, false, true},
-    {"paused", ThermalBand::serious, true, true},     {"inactive", ThermalBand::normal, false, false},
+    {"normal", ThermalBand::normal, false, true},   {"fair", ThermalBand::fair, false, true},
+    {"serious", ThermalBand::serious, false, true}, {"critical", ThermalBand::critical, false, true},
+    {"paused", ThermalBand::serious, true, true},   {"inactive", ThermalBand::normal, false, false},
 };
 
 QPalette appearance(bool dark) {
@@ -65,14 +65,14 @@ TEST(StatusButtonScreenshots, EveryStatusInEveryMode) {
                 window.setPalette(appearance(dark));
                 window.apply(controller.button());
                 const QImage image = testing::saveScreenshot(window, name);
-                EXPECT_EQ(image.width(),
-                          StatusButtonRenderer::buttonSize(controller.button()).width() + 2 * StatusItemWindow::padding);
+                EXPECT_EQ(image.width(), StatusButtonRenderer::buttonSize(controller.button()).width() +
+                                             2 * StatusItemWindow::padding);
                 if (!controller.button().label.empty()) {
                     EXPECT_GT(image.width(), 40);
                 }
                 // The coloured flames are drawn in their exact colour.
-                const QColor flame = StatusButtonRenderer::imageColor(controller.button().image,
-                                                                      QtTheme::primaryText(dark));
+                const QColor flame =
+                    StatusButtonRenderer::imageColor(controller.button().image, QtTheme::primaryText(dark));
                 if (controller.button().image != StatusItemImage::normal) {
                     EXPECT_GT(pixelsOf(image, flame), 10) << flame.name().toStdString();
                 }

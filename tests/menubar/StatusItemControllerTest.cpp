@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "StatusItemTestSupport.h"
 #include "menubar/PopoverWindow.h"
 #include "menubar/StatusButtonRenderer.h"
 #include "menubar/StatusItemController.h"
 #include "menubar/theme/qt/QtTheme.h"
-#include "StatusItemTestSupport.h"
 
 namespace torrivane {
 namespace {
@@ -61,8 +61,7 @@ TEST(StatusItemController, ShowsLabelColourLengthTooltipAndImageForEveryState) {
         {{M::thermalScore, B::fair, hot, false, true}, {"Fair", fair, I::fair, "Torrivane - Fair"}},
         {{M::compactAlertOnly, B::normal, hot, false, true}, {"", std::nullopt, I::normal, "Torrivane - Normal"}},
         {{M::compactAlertOnly, B::fair, hot, false, true}, {"", std::nullopt, I::fair, "Torrivane - Fair"}},
-        {{M::compactAlertOnly, B::serious, hot, false, true},
-         {"Serious", serious, I::serious, "Torrivane - Serious"}},
+        {{M::compactAlertOnly, B::serious, hot, false, true}, {"Serious", serious, I::serious, "Torrivane - Serious"}},
         {{M::compactAlertOnly, B::critical, hot, false, true},
          {"Critical", critical, I::critical, "Torrivane - Critical"}},
         {{M::compactAlertOnly, B::normal, hot, true, true}, {"Paused", grey, I::paused, "Torrivane - Paused"}},
@@ -323,8 +322,8 @@ TEST(StatusItemController, AClickElsewhereOrLosingTheFocusClosesThePopover) {
     // A click inside the popover keeps it open.
     controller.togglePopover({1000, 0, 20, 22});
     auto& popover = controller.popover();
-    QMouseEvent insidePress(QEvent::MouseButtonPress, QPointF(5, 5), popover.mapToGlobal(QPointF(5, 5)),
-                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent insidePress(QEvent::MouseButtonPress, QPointF(5, 5), popover.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&popover, &insidePress);
     EXPECT_TRUE(controller.isPopoverShown());
 
