@@ -132,7 +132,10 @@ private:
 
 const QString ThermalHistoryChart::emptyText = QStringLiteral("Monitoring data will appear here after a few samples.");
 
-MonitoringChartLegend::MonitoringChartLegend(QWidget* parent) : QWidget(parent) {
+MonitoringChartLegend::MonitoringChartLegend(QWidget* parent) : MonitoringChartLegend(&items, parent) {}
+
+MonitoringChartLegend::MonitoringChartLegend(ItemsForAppearance items, QWidget* parent)
+    : QWidget(parent), items_(std::move(items)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -148,7 +151,7 @@ QFont MonitoringChartLegend::font() {
 QSize MonitoringChartLegend::sizeHint() const {
     const QFontMetricsF metrics(font());
     double width = 0;
-    for (const auto& item : items(false)) {
+    for (const auto& item : items_(false)) {
         width += legendCapsuleWidth + legendItemSpacing + metrics.horizontalAdvance(item.label);
     }
     width += legendSpacing;
@@ -163,7 +166,7 @@ void MonitoringChartLegend::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     double left = 0;
     const double middle = height() / 2.0;
-    for (const auto& item : items(dark)) {
+    for (const auto& item : items_(dark)) {
         QPainterPath capsule;
         capsule.addRoundedRect(QRectF(left, middle - legendCapsuleHeight / 2, legendCapsuleWidth, legendCapsuleHeight),
                                legendCapsuleHeight / 2, legendCapsuleHeight / 2);

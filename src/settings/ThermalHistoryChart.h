@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,11 @@ class MonitoringChartLegend : public QWidget {
     Q_OBJECT
 
 public:
+    using ItemsForAppearance = std::function<std::vector<MonitoringLegendItem>(bool dark)>;
+
     explicit MonitoringChartLegend(QWidget* parent = nullptr);
+    // A legend of other entries (the CPU chart shows only "CPU").
+    explicit MonitoringChartLegend(ItemsForAppearance items, QWidget* parent = nullptr);
 
     static std::vector<MonitoringLegendItem> items(bool dark);
     static QFont font();
@@ -33,6 +38,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    ItemsForAppearance items_;
 };
 
 // The history card: the last level and temperature, the canvas with its

@@ -47,6 +47,7 @@ constexpr std::array symbols{
     SymbolGlyph{"questionmark.circle", "help_outline", 0xe8fd},
     SymbolGlyph{"slider.horizontal.3", "tune", 0xe429},
     SymbolGlyph{"speedometer", "speed", 0xe9e4},
+    SymbolGlyph{"terminal", "terminal", 0xeb8e},
     SymbolGlyph{"thermometer.medium", "thermostat", 0xf076},
     SymbolGlyph{"timer", "timer", 0xe425},
     SymbolGlyph{"xmark", "close", 0xe5cd},
@@ -121,7 +122,9 @@ QFont symbolFont(double pixelSize) {
     return font;
 }
 
-std::span<const SymbolGlyph> symbolTable() { return symbols; }
+std::span<const SymbolGlyph> symbolTable() {
+    return symbols;
+}
 
 std::optional<char32_t> symbolCodePoint(std::string_view name) {
     auto found = std::lower_bound(symbols.begin(), symbols.end(), name,
@@ -187,7 +190,9 @@ QColor bandColor(ThermalBand band) {
     return color(Theme::Colors::bandNormal);
 }
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightnessF() < 0.5;
+}
 
 QColor materialColor(Material material, bool dark) {
     const QColor base = dark ? QColor(58, 58, 60) : QColor(255, 255, 255);
@@ -202,10 +207,16 @@ QColor materialColor(Material material, bool dark) {
     return base;
 }
 
-QColor windowBackground(bool dark) { return dark ? QColor(40, 40, 42) : QColor(236, 236, 238); }
+QColor windowBackground(bool dark) {
+    return dark ? QColor(40, 40, 42) : QColor(236, 236, 238);
+}
 
-QColor primaryText(bool dark) { return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217); }
+QColor primaryText(bool dark) {
+    return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217);
+}
 
-QColor secondaryText(bool dark) { return dark ? QColor(235, 235, 245, 153) : QColor(60, 60, 67, 153); }
+QColor secondaryText(bool dark) {
+    return dark ? QColor(235, 235, 245, 153) : QColor(60, 60, 67, 153);
+}
 
 } // namespace torrivane::QtTheme
