@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "platform/linux/PropertyListUserDefaults.h"
+#include "support/AtomicFileFaults.h"
+#include "support/PlistlibReader.h"
+#include "support/TemporaryDirectory.h"
+
+namespace torrivane {
+namespace {
+
+using testing::AtomicFileFault;
+using testing::ScopedAtomicFileFault;
+using Value = UserDefaultsValue;
+
+std::string contents(const std::filesystem::path& file) {
+    return AtomicFile::read(file, 1 << 20).value_or("<missing>");
+}
+
+class PropertyListUserDefaultsFaultTest : public ::testing::TestWithParam<AtomicFileFault> {
+protected:
+    std::filesystem::path file() const { return folder.path() / "torrivane" / "user-defaults.plist"; }
+    testing::TemporaryDirectory folder;
+};
+
+// Writes report nothing: the values stay in memory, the file on disk stays
+// the last one written whole, and the next update writes everything again.
+TEST_P(PropertyListUserDefaultsFaultTest, AFailedWriteKeepsThePreviousFileAndIsRepeated) {
+    PropertyListUserDefaults defaults(file());
+    defaults.set("a", Value(std::int64_t{1}));
+    const std::string before = contents(file());
+    {
+        ScopedAtomicFileFault fault(GetParam());
+        defaults.set("b", Value(std::string("kept in memory")));
+        EXPECT_EQ(fault.hits(), 1);
+        EXPECT_EQ(defaults.string("b"), "kept in memory");
+    }
+    EXPECT_EQ(contents(file()), before);
+    if (GetParam().step != AtomicFileStep::crashBeforeRename) {
+        EXPECT_EQ(testing::strayFiles(file().parent_path(), "user-defaults.plist"), std::vector<std::string>{});
+    }
+    // What a relaunch would see after the fault, temporaries of a crash and all.
+    EXPECT_EQ(PropertyListUserDefaults(file()).object("b"), std::nullopt);
+    EXPECT_EQ(PropertyListUserDefaults(file()).object("a"), Value(std::int64_t{1}));
+    EXPECT_FALSE(std::filesystem::exists(AtomicFile::asidePath(file())));
+
+    defaults.set("b", Value(std::string("kept in memory"))); // the same value: a whole-preferences save
+    EXPECT_EQ(testing::readWithPlistlib(file()), "a=int:1\nb=str:'kept in memory'\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PropertyListUserDefaultsFaultTest, ::testing::ValuesIn(testing::replacingFileFaults),
+                         testing::AtomicFileFaultName());
+
+class PropertyListUserDefaultsFolderFaultTest : public PropertyListUserDefaultsFaultTest {};
+
+TEST_P(PropertyListUserDefaultsFolderFaultTest, AFolderThatCannotBeMadeKeepsTheValuesInMemory) {
+    PropertyListUserDefaults defaults(file());
+    {
+        ScopedAtomicFileFault fault(GetParam());
+        defaults.set("a", Value(true));
+        EXPECT_EQ(fault.hits(), 1);
+    }
+    EXPECT_EQ(defaults.object("a"), Value(true));
+    EXPECT_FALSE(std::filesystem::exists(file().parent_path()));
+    defaults.set("a", Value(true));
+    EXPECT_EQ(testing::readWithPlistlib(file()), "a=bool:True\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PropertyListUserDefaultsFolderFaultTest,
+                         ::testing::ValuesIn(testing::folderCreationFaults), testing::AtomicFileFaultName());
+
+} // namespace
+} // namespace torrivane
