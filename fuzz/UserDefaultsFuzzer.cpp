@@ -75,7 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         if (key == "torrivane.fuzz.update") {
             continue;
         }
-        fuzzing::check(sameValue(defaults.object(key), relaunched.object(key)), "every entry survives an update");
+        if (!sameValue(defaults.object(key), relaunched.object(key))) {
+            std::fprintf(stderr, "entry \"%s\" before the update, then in the file written:\n%s\n", key.c_str(),
+                         written.c_str());
+            fuzzing::fail("every entry survives an update");
+        }
     }
     return 0;
 }

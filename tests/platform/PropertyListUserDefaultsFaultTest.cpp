@@ -3,6 +3,7 @@
 #include "platform/linux/PropertyListUserDefaults.h"
 #include "support/AtomicFileFaults.h"
 #include "support/PlistlibReader.h"
+#include "support/PropertyListShapes.h"
 #include "support/TemporaryDirectory.h"
 
 namespace torrivane {
@@ -67,6 +68,31 @@ TEST_P(PropertyListUserDefaultsFolderFaultTest, AFolderThatCannotBeMadeKeepsTheV
 
 INSTANTIATE_TEST_SUITE_P(Faults, PropertyListUserDefaultsFolderFaultTest,
                          ::testing::ValuesIn(testing::folderCreationFaults), testing::AtomicFileFaultName());
+
+} // namespace
+} // namespace torrivane
+
+namespace torrivane {
+namespace {
+
+// A binary file may hold one key twice. The store reads the first entry; the
+// file it writes back holds that one only, so the next launch reads the same.
+TEST(PropertyListUserDefaultsRepeatedKey, AnUpdateKeepsTheEntryThatWasRead) {
+    testing::TemporaryDirectory folder;
+    const std::string dictionary = "\xD2" + testing::bigEndianBytes(1, 4) + testing::bigEndianBytes(1, 4) +
+                                   testing::bigEndianBytes(2, 4) + testing::bigEndianBytes(3, 4);
+    const auto file = folder.write("user-defaults.plist", testing::binaryPropertyList({dictionary,
+                                                                                       "\x51"
+                                                                                       "a",
+                                                                                       "\x10\x01",
+                                                                                       "\x51"
+                                                                                       "x"}));
+    PropertyListUserDefaults defaults(file);
+    ASSERT_EQ(defaults.object("a"), Value(std::int64_t{1}));
+    defaults.set("b", Value(true));
+    EXPECT_EQ(testing::readWithPlistlib(file), "a=int:1\nb=bool:True\n");
+    EXPECT_EQ(PropertyListUserDefaults(file).object("a"), Value(std::int64_t{1}));
+}
 
 } // namespace
 } // namespace torrivane
