@@ -53,12 +53,15 @@ fuzz-build: deps
 		-DTORRIVANE_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_all
 
-# The engines and stores that other threads call, under ThreadSanitizer.
-TSAN_SUITES := torrivane_sensing_tests torrivane_assistant_tests
+# The engines and stores that other threads call, under ThreadSanitizer: the
+# whole sensing and assistant suites (engines, history store and file).
+TSAN_SUITES := sensing assistant
 test-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORRIVANE_TSAN=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_SUITES)
-	@cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(CTEST) -R '^(ThermalEngine|ThermalHistoryStore|ProcessOffenderEngine|SystemContextEngine|GlobalCPUUsageMonitor|SystemProcessCPUProvider)'
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(foreach suite,$(TSAN_SUITES),torrivane_$(suite)_tests)
+	@set -e; for suite in $(TSAN_SUITES); do \
+		TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/tests/$$suite/torrivane_$${suite}_tests --gtest_brief=1; \
+	done
 
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target bench_all
