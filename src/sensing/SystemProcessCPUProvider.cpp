@@ -268,7 +268,7 @@ SystemProcessCPUProvider::applicationInfo(std::int32_t processIdentifier,
 
 std::string SystemProcessCPUProvider::processName(std::string_view rawName) {
     // Inside the name, a line break or tab would break a one-line row.
-    return controlsAsSpaces(trimmedControls(validUTF8(rawName)));
+    return oneLineName(rawName);
 }
 
 std::optional<std::string> SystemProcessCPUProvider::desktopDisplayName(std::string_view name) {

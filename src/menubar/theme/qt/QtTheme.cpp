@@ -16,6 +16,7 @@ constexpr std::array symbols{
     SymbolGlyph{"arrow.triangle.2.circlepath", "sync", 0xe627},
     SymbolGlyph{"battery.100percent", "battery_full", 0xe1a4},
     SymbolGlyph{"bell", "notifications_none", 0xe7f5},
+    SymbolGlyph{"calendar", "calendar_today", 0xe935},
     SymbolGlyph{"chart.xyaxis.line", "show_chart", 0xe6e1},
     SymbolGlyph{"checkmark", "check", 0xe5ca},
     SymbolGlyph{"checkmark.circle", "check_circle_outline", 0xe92d},
@@ -47,6 +48,7 @@ constexpr std::array symbols{
     SymbolGlyph{"slider.horizontal.3", "tune", 0xe429},
     SymbolGlyph{"speedometer", "speed", 0xe9e4},
     SymbolGlyph{"thermometer.medium", "thermostat", 0xf076},
+    SymbolGlyph{"timer", "timer", 0xe425},
     SymbolGlyph{"xmark", "close", 0xe5cd},
     SymbolGlyph{"xmark.circle.fill", "cancel", 0xe5c9},
 };
@@ -160,6 +162,12 @@ QColor color(const SystemColor& token, bool dark) {
         break;
     case SystemColorRole::secondary:
         base = secondaryText(dark);
+        break;
+    case SystemColorRole::cyan:
+        base = dark ? QColor(100, 210, 255) : QColor(50, 173, 230);
+        break;
+    case SystemColorRole::controlBackground:
+        base = dark ? QColor(30, 30, 30) : QColor(255, 255, 255);
         break;
     }
     return withOpacity(base, token.opacity);
