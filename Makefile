@@ -54,7 +54,10 @@ fuzz-build: deps
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_all
 
 # The engines and stores that other threads call, under ThreadSanitizer: the
-# whole sensing and assistant suites (engines, history store and file).
+# whole sensing and assistant suites (engines, history store and file). The
+# coordinator's suite is left out: it hands work to Qt's thread pool, whose
+# QMutex and QFuture synchronise through futexes that ThreadSanitizer cannot
+# see in Debian's Qt, so every hand-off would read as a race.
 TSAN_SUITES := sensing assistant
 test-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORRIVANE_TSAN=ON $(CMAKE_FLAGS) >/dev/null
