@@ -1,12 +1,14 @@
 // The sysfs readers (integers, thermal zones and their trip points, power
-// supplies) on a tree written from uevent-style lines:
+// supplies, hwmon sensors) on a tree written from uevent-style lines:
 //   POWER_SUPPLY_CAPACITY=97          -> sys/class/power_supply/BAT0/capacity
 //   thermal/thermal_zone2/trip_point_0_temp=95000
 //   power_supply/AC/online=1
+//   hwmon/hwmon1/temp2_input=45000
 // Values take "\n" and "\xNN" escapes, so a file may hold any bytes.
 #include <algorithm>
 
 #include "FuzzSupport.h"
+#include "platform/linux/HwmonTemperatureServices.h"
 #include "platform/linux/SysfsPowerSourceRegistry.h"
 #include "platform/linux/ThermalZones.h"
 
@@ -59,7 +61,7 @@ std::optional<std::string> placed(std::string_view key) {
                        [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
         return "power_supply/BAT0/" + file;
     }
-    for (const std::string_view folder : {"power_supply/", "thermal/"}) {
+    for (const std::string_view folder : {"power_supply/", "thermal/", "hwmon/"}) {
         if (!key.starts_with(folder)) {
             continue;
         }
@@ -86,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::filesystem::remove_all(root / "sys", ignored);
     std::filesystem::create_directories(root / "sys/class/thermal", ignored);
     std::filesystem::create_directories(root / "sys/class/power_supply", ignored);
+    std::filesystem::create_directories(root / "sys/class/hwmon", ignored);
     while (!text.empty()) {
         const auto end = std::min(text.find('\n'), text.size());
         const auto line = text.substr(0, end);
@@ -114,6 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const auto snapshot = registry.snapshot();
     for (const auto& entry : snapshot.entries) {
         fuzzing::check(entry.contains("BatteryInstalled"), "every battery says whether it is installed");
+    }
+    const HwmonTemperatureEventSystem sensors(root);
+    const auto client = sensors.createClient();
+    client->setMatching(temperatureSensorMatching);
+    if (const auto services = client->copyServices()) {
+        for (const auto& service : *services) {
+            fuzzing::check(service->copyStringProperty("Product").has_value(), "every sensor has a product name");
+            if (const auto event = service->copyEvent(temperatureEventType)) {
+                event->floatValue(temperatureLevelField);
+            }
+        }
     }
     return 0;
 }
