@@ -31,6 +31,7 @@ bool runs(AtomicFileStep step, const std::filesystem::path& path) {
     return true;
 }
 
+// errno is left as the failing call set it.
 bool createFolders(const std::filesystem::path& folder) {
     if (folder.empty()) {
         return true;
@@ -48,7 +49,11 @@ bool createFolders(const std::filesystem::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return false;
     }
-    return std::filesystem::is_directory(folder, error);
+    if (!std::filesystem::is_directory(folder, error)) {
+        errno = ENOTDIR; // something else already stands there
+        return false;
+    }
+    return true;
 }
 
 bool writeAll(int descriptor, std::string_view bytes, const std::filesystem::path& path) {
@@ -77,26 +82,44 @@ bool writeAll(int descriptor, std::string_view bytes, const std::filesystem::pat
 } // namespace
 
 bool AtomicFile::write(const std::filesystem::path& path, std::string_view bytes) {
-    if (!createFolders(path.parent_path())) {
+    std::error_code ignored;
+    return writeReportingError(path, bytes, ignored);
+}
+
+bool AtomicFile::writeReportingError(const std::filesystem::path& path, std::string_view bytes, std::error_code& error,
+                                     bool createMissingFolders) {
+    error.clear();
+    const auto failed = [&error](int errorNumber) {
+        error = std::error_code(errorNumber != 0 ? errorNumber : EIO, std::generic_category());
         return false;
+    };
+    if (createMissingFolders && !createFolders(path.parent_path())) {
+        return failed(errno);
     }
     if (!runs(AtomicFileStep::createTemporary, path)) {
-        return false;
+        return failed(errno);
     }
     std::string temporary = path.string() + ".XXXXXX";
     const int descriptor = ::mkstemp(temporary.data()); // created with 0600
     if (descriptor < 0) {
-        return false;
+        return failed(errno);
     }
-    const bool written =
-        writeAll(descriptor, bytes, path) && runs(AtomicFileStep::sync, path) && ::fsync(descriptor) == 0;
-    const bool closed = ::close(descriptor) == 0 && runs(AtomicFileStep::close, path);
-    if (written && closed && injectedFault(AtomicFileStep::crashBeforeRename, path) != 0) {
-        return false; // as if the process had ended here: the temporary file stays
+    int failure = 0;
+    if (!writeAll(descriptor, bytes, path) || !runs(AtomicFileStep::sync, path) || ::fsync(descriptor) != 0) {
+        failure = errno;
     }
-    if (!written || !closed || !runs(AtomicFileStep::rename, path) || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if ((::close(descriptor) != 0 || !runs(AtomicFileStep::close, path)) && failure == 0) {
+        failure = errno;
+    }
+    if (failure == 0 && injectedFault(AtomicFileStep::crashBeforeRename, path) != 0) {
+        return failed(EIO); // as if the process had ended here: the temporary file stays
+    }
+    if (failure == 0 && (!runs(AtomicFileStep::rename, path) || ::rename(temporary.c_str(), path.c_str()) != 0)) {
+        failure = errno;
+    }
+    if (failure != 0) {
         ::unlink(temporary.c_str());
-        return false;
+        return failed(failure);
     }
     return true;
 }

@@ -102,5 +102,28 @@ TEST_P(DiagnosticLogServiceFolderFaultTest, AFolderThatCannotBeMadeIsTriedAgainB
 INSTANTIATE_TEST_SUITE_P(Faults, DiagnosticLogServiceFolderFaultTest,
                          ::testing::ValuesIn(testing::folderCreationFaults), testing::AtomicFileFaultName());
 
+// The user's earlier export at the chosen place stays whole when a new one
+// cannot be written; the file system's error reaches the caller and no
+// "exported" event is recorded.
+TEST_P(DiagnosticLogServiceFaultTest, AFailedExportKeepsTheEarlierExportAndReportsTheError) {
+    auto service = makeService();
+    service.configure(true);
+    const auto destination = directory.path() / "export.json";
+    ASSERT_EQ(service.exportDiagnostics(destination, DiagnosticExportContext{}), std::nullopt);
+    const std::string before = contents(destination);
+    const auto recorded = service.events().size();
+    {
+        ScopedAtomicFileFault fault(GetParam());
+        const auto error = service.exportDiagnostics(destination, DiagnosticExportContext{});
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain, PlatformError::posixDomain);
+        if (GetParam().step != AtomicFileStep::crashBeforeRename) {
+            EXPECT_EQ(*error, PlatformError::posix(GetParam().error));
+        }
+    }
+    EXPECT_EQ(contents(destination), before);
+    EXPECT_EQ(service.events().size(), recorded);
+}
+
 } // namespace
 } // namespace torrivane
