@@ -2,6 +2,7 @@
 
 #include "platform/BoundedFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,23 @@
 namespace torrivane {
 
 namespace {
+
+std::atomic<AtomicFileFaultInjector*> faultInjector{nullptr};
+
+// The injected error of `step`, 0 when the step is to run (always without an injector).
+int injectedFault(AtomicFileStep step, const std::filesystem::path& path) {
+    AtomicFileFaultInjector* const injector = faultInjector.load(std::memory_order_acquire);
+    return injector == nullptr ? 0 : injector->fault(step, path);
+}
+
+// False with errno set to the injected error, when there is one.
+bool runs(AtomicFileStep step, const std::filesystem::path& path) {
+    if (const int error = injectedFault(step, path)) {
+        errno = error;
+        return false;
+    }
+    return true;
+}
 
 // errno is left as the failing call set it.
 bool createFolders(const std::filesystem::path& folder) {
@@ -25,6 +43,9 @@ bool createFolders(const std::filesystem::path& folder) {
     if (!createFolders(folder.parent_path())) {
         return false;
     }
+    if (!runs(AtomicFileStep::createFolder, folder)) {
+        return false;
+    }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return false;
     }
@@ -35,7 +56,16 @@ bool createFolders(const std::filesystem::path& folder) {
     return true;
 }
 
-bool writeAll(int descriptor, std::string_view bytes) {
+bool writeAll(int descriptor, std::string_view bytes, const std::filesystem::path& path) {
+    if (const int error = injectedFault(AtomicFileStep::write, path)) {
+        // A full disk or a failing device stops a write part of the way.
+        const std::string_view part = bytes.substr(0, bytes.size() / 2);
+        if (!part.empty() && ::write(descriptor, part.data(), part.size()) < 0) {
+            // the injected error is the one reported
+        }
+        errno = error;
+        return false;
+    }
     while (!bytes.empty()) {
         const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
         if (written < 0) {
@@ -66,19 +96,25 @@ bool AtomicFile::writeReportingError(const std::filesystem::path& path, std::str
     if (createMissingFolders && !createFolders(path.parent_path())) {
         return failed(errno);
     }
+    if (!runs(AtomicFileStep::createTemporary, path)) {
+        return failed(errno);
+    }
     std::string temporary = path.string() + ".XXXXXX";
     const int descriptor = ::mkstemp(temporary.data()); // created with 0600
     if (descriptor < 0) {
         return failed(errno);
     }
     int failure = 0;
-    if (!writeAll(descriptor, bytes) || ::fsync(descriptor) != 0) {
+    if (!writeAll(descriptor, bytes, path) || !runs(AtomicFileStep::sync, path) || ::fsync(descriptor) != 0) {
         failure = errno;
     }
-    if (::close(descriptor) != 0 && failure == 0) {
+    if ((::close(descriptor) != 0 || !runs(AtomicFileStep::close, path)) && failure == 0) {
         failure = errno;
     }
-    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (failure == 0 && injectedFault(AtomicFileStep::crashBeforeRename, path) != 0) {
+        return failed(EIO); // as if the process had ended here: the temporary file stays
+    }
+    if (failure == 0 && (!runs(AtomicFileStep::rename, path) || ::rename(temporary.c_str(), path.c_str()) != 0)) {
         failure = errno;
     }
     if (failure != 0) {
@@ -98,6 +134,10 @@ bool AtomicFile::moveAside(const std::filesystem::path& path) {
 
 std::filesystem::path AtomicFile::asidePath(const std::filesystem::path& path) {
     return path.string() + ".corrupt";
+}
+
+AtomicFileFaultInjector* AtomicFile::setFaultInjector(AtomicFileFaultInjector* injector) {
+    return faultInjector.exchange(injector, std::memory_order_acq_rel);
 }
 
 } // namespace torrivane

@@ -9,6 +9,27 @@
 
 namespace torrivane {
 
+// The steps of `AtomicFile::write`, each a place where the file system can fail.
+enum class AtomicFileStep {
+    createFolder,    // mkdir of a missing parent folder
+    createTemporary, // the new file beside the old one
+    write,           // its bytes (a fault here comes after part of them is written)
+    sync,            // fsync
+    close,
+    rename,            // over the old file
+    crashBeforeRename, // the process ends after the bytes are safe and before the rename
+};
+
+// Answers, before each step of a write, whether that step fails: 0 lets it
+// run, an errno value makes it fail with that error. For
+// `crashBeforeRename` any non-zero answer stops the write there, leaving the
+// temporary file behind as a crash would. Only tests install one.
+class AtomicFileFaultInjector {
+public:
+    virtual ~AtomicFileFaultInjector() = default;
+    virtual int fault(AtomicFileStep step, const std::filesystem::path& path) = 0;
+};
+
 // Files the program keeps for the user (history, preferences, diagnostic
 // buffer). A write never leaves a half-written file: the bytes go to a new file
 // beside the old one, are flushed, and the new file is renamed over the old.
@@ -34,6 +55,11 @@ public:
     static bool moveAside(const std::filesystem::path& path);
     // Where `moveAside` puts the file.
     static std::filesystem::path asidePath(const std::filesystem::path& path);
+
+    // Installs the injector asked before every step of every write (nullptr
+    // removes it); the previous one is returned. Without one a step costs a
+    // single load.
+    static AtomicFileFaultInjector* setFaultInjector(AtomicFileFaultInjector* injector);
 };
 
 } // namespace torrivane

@@ -12,6 +12,28 @@ namespace {
 constexpr std::string_view binaryMagic = "bplist00";
 constexpr std::size_t binaryTrailerSize = 32;
 
+// "&#0;", "&#x00;" and the like at the start of `text`. A reference without
+// its ";" counts too, whatever a reader makes of it.
+bool isNulReference(std::string_view text) {
+    if (!text.starts_with("&#")) {
+        return false;
+    }
+    std::size_t index = 2;
+    const bool hexadecimal = index < text.size() && (text[index] == 'x' || text[index] == 'X');
+    index += hexadecimal ? 1 : 0;
+    const std::size_t digits = index;
+    while (index < text.size() && text[index] == '0') {
+        ++index;
+    }
+    if (index == digits) {
+        return false; // no digit, or a first digit other than 0
+    }
+    const char next = index < text.size() ? text[index] : ';';
+    const bool moreDigits =
+        (next >= '1' && next <= '9') || (hexadecimal && ((next >= 'a' && next <= 'f') || (next >= 'A' && next <= 'F')));
+    return !moreDigits;
+}
+
 // One pass over the tags: an upper bound on the nesting of elements and on
 // their number. The search for a tag's end stops at the next "<", so the
 // pass stays linear whatever the bytes.
@@ -19,6 +41,9 @@ bool xmlWithinBounds(std::string_view xml, PropertyListBounds bounds) {
     std::size_t depth = 0;
     std::size_t values = 0;
     for (std::size_t index = 0; index < xml.size(); ++index) {
+        if (xml[index] == '\0' || (xml[index] == '&' && isNulReference(xml.substr(index)))) {
+            return false;
+        }
         if (xml[index] != '<') {
             continue;
         }
@@ -56,6 +81,16 @@ std::optional<std::uint64_t> bigEndian(std::string_view bytes, std::uint64_t pos
         value = (value << 8) | static_cast<unsigned char>(bytes[position + index]);
     }
     return value;
+}
+
+// Whether text of code units `unit` bytes wide holds a unit that is 0.
+bool containsNul(std::string_view text, std::uint64_t unit) {
+    for (std::size_t index = 0; index + unit <= text.size(); index += unit) {
+        if (text.substr(index, unit).find_first_not_of('\0') == std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // What the walk needs of one object: whether it is an array, a set or a
@@ -118,7 +153,8 @@ private:
         }
         const unsigned type = static_cast<unsigned>(*marker >> 4);
         const bool isDictionary = type == 0xD;
-        if (type != 0xA && type != 0xC && !isDictionary) {
+        const bool isText = type == 0x5 || type == 0x6; // ASCII, UTF-16
+        if (type != 0xA && type != 0xC && !isDictionary && !isText) {
             return ObjectReferences{};
         }
         std::uint64_t count = *marker & 0xF;
@@ -136,6 +172,14 @@ private:
             }
             count = *longCount;
             first += 1 + width;
+        }
+        if (isText) {
+            const std::uint64_t unit = type == 0x6 ? 2 : 1;
+            if (first > objects_.size() || count > (objects_.size() - first) / unit) {
+                return std::nullopt;
+            }
+            return containsNul(objects_.substr(first, count * unit), unit) ? std::nullopt
+                                                                           : std::optional(ObjectReferences{});
         }
         const std::uint64_t perEntry = isDictionary ? 2 : 1;
         if (first > objects_.size() || count > (objects_.size() - first) / (referenceSize_ * perEntry)) {

@@ -27,6 +27,10 @@ inline constexpr PropertyListBounds standardPropertyListBounds{32, 1'000'000};
 // binary list whose object table cannot be walked or whose objects contain
 // themselves is not within them; XML is bounded from above by its tags, so
 // text that only looks like tags (in comments or CDATA) counts too.
+// A text or key with a NUL character is not within them either: libplist 2.2
+// stops the whole program (a failed assertion) when such a text is read or a
+// dictionary with such a key is walked. XML allows no NUL character at all,
+// neither as a byte nor as a character reference.
 bool propertyListWithinBounds(std::string_view bytes, PropertyListBounds bounds);
 
 } // namespace torrivane

@@ -115,5 +115,38 @@ TEST(PropertyListBounds, AcceptsWhatLibplistWritesInBothFormats) {
     EXPECT_TRUE(propertyListWithinBounds(xmlBytes, {8, 1000}));
 }
 
+// libplist 2.2 stops the program when it reads a text holding a NUL
+// character: such a list is refused before it is parsed, in either format.
+TEST(PropertyListBounds, TextsWithANulCharacterAreRefused) {
+    const auto xml = [](std::string_view text) {
+        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>" + std::string(text) +
+               "</string></dict></plist>";
+    };
+    EXPECT_TRUE(propertyListWithinBounds(xml("a&#10;b &#x41; &#0010; &amp;"), bounds));
+    for (const std::string& text : {std::string("a\0b", 3), std::string("&#0;"), std::string("&#x0000;"),
+                                    std::string("&#00"), std::string("&#X0;")}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(propertyListWithinBounds(xml(text), bounds));
+    }
+
+    const auto ascii = [](std::string_view text) { return static_cast<char>(0x50 | text.size()) + std::string(text); };
+    const std::string utf16WithNul("\x62\x00\x41\x00\x00", 5); // "A", then U+0000
+    const std::string dictionary = "\xD1" + bigEndianBytes(1, 4) + bigEndianBytes(2, 4);
+    EXPECT_TRUE(propertyListWithinBounds(binaryPropertyList({dictionary, ascii("key"), ascii("value")}), bounds));
+    EXPECT_TRUE(propertyListWithinBounds(binaryPropertyList({dictionary, ascii("key"), std::string("\x61\x00\x41", 3)}),
+                                         bounds));
+    EXPECT_FALSE(
+        propertyListWithinBounds(binaryPropertyList({dictionary, ascii("key"), ascii(std::string("v\0", 2))}), bounds));
+    EXPECT_FALSE(
+        propertyListWithinBounds(binaryPropertyList({dictionary, ascii(std::string("k\0", 2)), ascii("v")}), bounds));
+    EXPECT_FALSE(propertyListWithinBounds(binaryPropertyList({dictionary, ascii("key"), utf16WithNul}), bounds));
+    EXPECT_FALSE(propertyListWithinBounds(binaryPropertyList({ascii(std::string("\0", 1))}), bounds));
+    // A text longer than the bytes that hold it.
+    EXPECT_FALSE(propertyListWithinBounds(binaryPropertyList({dictionary, ascii("key"),
+                                                              "\x5F\x10\x40"
+                                                              "abc"}),
+                                          bounds));
+}
+
 } // namespace
 } // namespace torrivane

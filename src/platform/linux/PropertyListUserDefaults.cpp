@@ -65,6 +65,30 @@ std::optional<UserDefaultsValue> valueOf(plist_t node) {
     }
 }
 
+// The dictionary with each key once, at its first entry, which is the one
+// `plist_dict_get_item` reads. A binary file may repeat a key; written back
+// as it is, the next launch would read the last entry instead.
+plist_t withoutRepeatedKeys(plist_t dictionary) {
+    plist_t unique = plist_new_dict();
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(dictionary, &iterator);
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dictionary, iterator, &key, &value);
+        if (key == nullptr) {
+            break;
+        }
+        if (plist_dict_get_item(unique, key) == nullptr) {
+            plist_dict_set_item(unique, key, plist_copy(value));
+        }
+        std::free(key);
+    }
+    std::free(iterator);
+    plist_free(dictionary);
+    return unique;
+}
+
 bool sameValue(plist_t left, plist_t right) {
     return plist_get_node_type(left) == plist_get_node_type(right) && plist_compare_node_value(left, right);
 }
@@ -96,7 +120,7 @@ void PropertyListUserDefaults::load() {
         plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &parsed);
         if (parsed != nullptr && plist_get_node_type(parsed) == PLIST_DICT) {
             plist_free(stored_);
-            stored_ = parsed;
+            stored_ = withoutRepeatedKeys(parsed);
             return;
         }
         plist_free(parsed);
