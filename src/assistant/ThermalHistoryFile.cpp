@@ -1,6 +1,9 @@
 #include "assistant/ThermalHistoryFile.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -37,25 +40,171 @@ using OwnedText = std::unique_ptr<char, MallocFree>;
 
 // ---- writing
 
-plist_t stringNode(std::string_view text) {
-    return plist_new_string(xmlSafeText(text).c_str());
-}
+// The document is written in one pass, in the layout libplist 2.2 gives an XML
+// property list (tabs, one element per line, `<dict/>` for an empty one), so
+// that a file rewritten by this program keeps its bytes.
+class XMLPropertyListWriter {
+public:
+    explicit XMLPropertyListWriter(std::size_t expectedBytes) {
+        document_.reserve(expectedBytes);
+        document_.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                         "<plist version=\"1.0\">\n");
+    }
 
-plist_t integerNode(std::int64_t value) {
-    // libplist 2.2 writes an 8-byte integer as signed, which is what a
-    // negative count needs.
-    return plist_new_uint(static_cast<uint64_t>(value));
-}
+    std::string finish() && {
+        document_.append("</plist>\n");
+        return std::move(document_);
+    }
 
-plist_t dateNode(Date date) {
-    const double seconds = secondsSince1970(ThermalHistoryFile::storedDate(date)) - referenceDateSince1970;
-    return plist_new_date(static_cast<int32_t>(seconds), 0);
-}
+    void beginDictionary(bool empty) { open(empty ? "<dict/>" : "<dict>", empty); }
+    void endDictionary() { close("</dict>"); }
+    void beginArray(bool empty) { open(empty ? "<array/>" : "<array>", empty); }
+    void endArray() { close("</array>"); }
 
-// Fixed key names are plain ASCII; labels used as keys go through `xmlSafeText` first.
-void setItem(plist_t dictionary, const char* key, plist_t value) {
-    plist_dict_set_item(dictionary, key, value);
-}
+    void key(std::string_view name) {
+        indent();
+        document_.append("<key>");
+        appendText(name);
+        document_.append("</key>\n");
+    }
+
+    void string(std::string_view text) {
+        indent();
+        document_.append("<string>");
+        appendText(text);
+        document_.append("</string>\n");
+    }
+
+    void integer(std::int64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        element("integer", std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    }
+
+    // libplist's spelling: "0.0", "nan", "+infinity", else the shortest of
+    // printf's "%.17g" in the C locale.
+    void real(double value) {
+        char digits[32];
+        std::string_view text;
+        if (std::isnan(value)) {
+            text = "nan";
+        } else if (std::isinf(value)) {
+            text = value > 0 ? "+infinity" : "-infinity";
+        } else if (value == 0) {
+            text = "0.0";
+        } else {
+            const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17).ptr;
+            text = std::string_view(digits, static_cast<std::size_t>(end - digits));
+        }
+        element("real", text);
+    }
+
+    void boolean(bool value) {
+        indent();
+        document_.append(value ? "<true/>\n" : "<false/>\n");
+    }
+
+    // Seconds since 2001 as UTC "YYYY-MM-DDTHH:MM:SSZ".
+    void date(std::int32_t secondsSinceReference) {
+        const std::int64_t seconds = static_cast<std::int64_t>(secondsSinceReference) + 978'307'200;
+        const std::int64_t days = floorDivide(seconds, 86'400);
+        const std::int64_t secondOfDay = seconds - days * 86'400;
+        const auto [year, month, day] = civilFromDays(days);
+        char text[32];
+        const int length =
+            std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year),
+                          month, day, static_cast<long long>(secondOfDay / 3600),
+                          static_cast<long long>(secondOfDay / 60 % 60), static_cast<long long>(secondOfDay % 60));
+        element("date", std::string_view(text, static_cast<std::size_t>(std::max(length, 0))));
+    }
+
+private:
+    struct CivilDate {
+        std::int64_t year;
+        unsigned month;
+        unsigned day;
+    };
+
+    static std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
+        return value / divisor - (value % divisor < 0 ? 1 : 0);
+    }
+
+    // Days since 1970-01-01 to the proleptic Gregorian date (H. Hinnant's algorithm).
+    static CivilDate civilFromDays(std::int64_t days) {
+        days += 719'468;
+        const std::int64_t era = floorDivide(days, 146'097);
+        const auto dayOfEra = static_cast<unsigned>(days - era * 146'097);
+        const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+        const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
+        const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+        const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+        const std::int64_t year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+        return {year, month, day};
+    }
+
+    void indent() { document_.append(depth_, '\t'); }
+
+    void open(std::string_view tag, bool empty) {
+        indent();
+        document_.append(tag);
+        document_.push_back('\n');
+        if (!empty) {
+            ++depth_;
+        }
+    }
+
+    void close(std::string_view tag) {
+        --depth_;
+        indent();
+        document_.append(tag);
+        document_.push_back('\n');
+    }
+
+    void element(std::string_view tag, std::string_view text) {
+        indent();
+        document_.push_back('<');
+        document_.append(tag);
+        document_.push_back('>');
+        document_.append(text);
+        document_.append("</");
+        document_.append(tag);
+        document_.append(">\n");
+    }
+
+    // Made XML-safe (`xmlSafeText`), markup escaped, and carriage returns as
+    // references: XML readers turn a raw one into a line feed.
+    void appendText(std::string_view text) {
+        const bool plain = std::all_of(text.begin(), text.end(), [](char character) {
+            const auto byte = static_cast<unsigned char>(character);
+            return byte >= 0x20 && byte < 0x7f;
+        });
+        const std::string safe = plain ? std::string() : xmlSafeText(text);
+        for (const char character : plain ? text : std::string_view(safe)) {
+            switch (character) {
+            case '<':
+                document_.append("&lt;");
+                break;
+            case '>':
+                document_.append("&gt;");
+                break;
+            case '&':
+                document_.append("&amp;");
+                break;
+            case '\r':
+                document_.append("&#13;");
+                break;
+            default:
+                document_.push_back(character);
+            }
+        }
+    }
+
+    std::string document_;
+    std::size_t depth_ = 0;
+};
 
 // Dictionaries whose keys are all required and of one type: the key names are
 // written and read from the same table.
@@ -78,86 +227,111 @@ const Fields<ThermalLevelDurations, double> durationFields = {
     {"critical", &ThermalLevelDurations::critical},
 };
 
-template <typename Record, typename Field, typename Make>
-plist_t fieldsNode(const Record& record, const Fields<Record, Field>& fields, Make make) {
-    plist_t node = plist_new_dict();
-    for (const auto& [key, member] : fields) {
-        plist_dict_set_item(node, key, make(record.*member));
-    }
-    return node;
+void writeDate(XMLPropertyListWriter& writer, Date date) {
+    const double seconds = secondsSince1970(ThermalHistoryFile::storedDate(date)) - referenceDateSince1970;
+    writer.date(static_cast<int32_t>(seconds));
 }
 
-plist_t boolNode(bool value) {
-    return plist_new_bool(value);
-}
-
-plist_t sampleNode(const ThermalHistorySample& sample) {
-    plist_t node = plist_new_dict();
-    setItem(node, "measuredAt", dateNode(sample.measuredAt));
-    setItem(node, "level", integerNode(toRawValue(sample.level)));
-    setItem(node, "score", integerNode(sample.score));
+void writeSample(XMLPropertyListWriter& writer, const ThermalHistorySample& sample) {
+    writer.beginDictionary(false);
+    writer.key("measuredAt");
+    writeDate(writer, sample.measuredAt);
+    writer.key("level");
+    writer.integer(toRawValue(sample.level));
+    writer.key("score");
+    writer.integer(sample.score);
     if (sample.globalCPUPercent) {
-        setItem(node, "globalCPUPercent", plist_new_real(*sample.globalCPUPercent));
+        writer.key("globalCPUPercent");
+        writer.real(*sample.globalCPUPercent);
     }
     if (sample.temperatureCelsius) {
-        setItem(node, "temperatureCelsius", plist_new_real(*sample.temperatureCelsius));
+        writer.key("temperatureCelsius");
+        writer.real(*sample.temperatureCelsius);
     }
     if (sample.topOffenderLabel) {
-        setItem(node, "topOffenderLabel", stringNode(*sample.topOffenderLabel));
+        writer.key("topOffenderLabel");
+        writer.string(*sample.topOffenderLabel);
     }
     if (sample.topOffenderBundleIdentifier) {
-        setItem(node, "topOffenderBundleIdentifier", stringNode(*sample.topOffenderBundleIdentifier));
+        writer.key("topOffenderBundleIdentifier");
+        writer.string(*sample.topOffenderBundleIdentifier);
     }
-    setItem(node, "contextFlags", fieldsNode(sample.contextFlags, contextFlagFields, boolNode));
-    return node;
+    writer.key("contextFlags");
+    writer.beginDictionary(false);
+    for (const auto& [key, member] : contextFlagFields) {
+        writer.key(key);
+        writer.boolean(sample.contextFlags.*member);
+    }
+    writer.endDictionary();
+    writer.endDictionary();
 }
 
-plist_t summaryNode(const ThermalDailySummary& summary) {
-    plist_t node = plist_new_dict();
-    setItem(node, "dayIdentifier", stringNode(summary.dayIdentifier));
-    setItem(node, "levelDurations", fieldsNode(summary.levelDurations, durationFields, plist_new_real));
-    setItem(node, "throttlingEpisodeCount", integerNode(summary.throttlingEpisodeCount));
-    setItem(node, "criticalEpisodeCount", integerNode(summary.criticalEpisodeCount));
-    // Labels read from a foreign file may become equal once made XML-safe;
-    // their counts are added so that no key silently replaces another.
+// Labels read from a foreign file may become equal once made XML-safe. Counts
+// of such labels are added, so that no key silently replaces another; of
+// their bundle identifiers the last one is kept, at the place of the first.
+template <typename Value, typename Merge>
+std::vector<std::pair<std::string, Value>> xmlSafeKeys(const std::map<std::string, Value>& entries, Merge merge) {
+    std::vector<std::pair<std::string, Value>> result;
+    result.reserve(entries.size());
+    std::map<std::string, std::size_t> indexBySafeKey;
+    for (const auto& [key, value] : entries) {
+        std::string safe = xmlSafeText(key);
+        const auto [found, inserted] = indexBySafeKey.try_emplace(safe, result.size());
+        if (inserted) {
+            result.emplace_back(std::move(safe), value);
+        } else {
+            merge(result[found->second].second, value);
+        }
+    }
+    return result;
+}
+
+void writeSummary(XMLPropertyListWriter& writer, const ThermalDailySummary& summary) {
+    writer.beginDictionary(false);
+    writer.key("dayIdentifier");
+    writer.string(summary.dayIdentifier);
+    writer.key("levelDurations");
+    writer.beginDictionary(false);
+    for (const auto& [key, member] : durationFields) {
+        writer.key(key);
+        writer.real(summary.levelDurations.*member);
+    }
+    writer.endDictionary();
+    writer.key("throttlingEpisodeCount");
+    writer.integer(summary.throttlingEpisodeCount);
+    writer.key("criticalEpisodeCount");
+    writer.integer(summary.criticalEpisodeCount);
+    // Sorted by the safe key, as a dictionary built from a sorted map of them is.
     std::map<std::string, std::int64_t> counts;
     for (const auto& [label, count] : summary.topOffenderCounts) {
         auto& total = counts[xmlSafeText(label)];
         total = saturatingAdd(total, count);
     }
-    plist_t countsNode = plist_new_dict();
+    writer.key("topOffenderCounts");
+    writer.beginDictionary(counts.empty());
     for (const auto& [label, count] : counts) {
-        setItem(countsNode, label.c_str(), integerNode(count));
+        writer.key(label);
+        writer.integer(count);
     }
-    setItem(node, "topOffenderCounts", countsNode);
+    if (!counts.empty()) {
+        writer.endDictionary();
+    }
     if (summary.topOffenderBundleIdentifiers) {
-        plist_t identifiers = plist_new_dict();
-        for (const auto& [label, identifier] : *summary.topOffenderBundleIdentifiers) {
-            setItem(identifiers, xmlSafeText(label).c_str(), stringNode(identifier));
+        const auto identifiers = xmlSafeKeys(*summary.topOffenderBundleIdentifiers,
+                                             [](std::string& kept, const std::string& later) { kept = later; });
+        writer.key("topOffenderBundleIdentifiers");
+        writer.beginDictionary(identifiers.empty());
+        for (const auto& [label, identifier] : identifiers) {
+            writer.key(label);
+            writer.string(identifier);
         }
-        setItem(node, "topOffenderBundleIdentifiers", identifiers);
-    }
-    setItem(node, "updatedAt", dateNode(summary.updatedAt));
-    return node;
-}
-
-// XML readers turn a carriage return in text into a line feed unless it is
-// written as a reference. libplist's own layout uses only line feeds and tabs,
-// so every carriage return in its output is inside a string or key.
-std::string referencingCarriageReturns(std::string_view xml) {
-    if (xml.find('\r') == std::string_view::npos) {
-        return std::string(xml);
-    }
-    std::string result;
-    result.reserve(xml.size());
-    for (const char character : xml) {
-        if (character == '\r') {
-            result.append("&#13;");
-        } else {
-            result.push_back(character);
+        if (!identifiers.empty()) {
+            writer.endDictionary();
         }
     }
-    return result;
+    writer.key("updatedAt");
+    writeDate(writer, summary.updatedAt);
+    writer.endDictionary();
 }
 
 // ---- reading
@@ -373,25 +547,25 @@ std::optional<ThermalDailySummary> decodeSummary(plist_t node) {
 } // namespace
 
 std::string ThermalHistoryFile::encode(const ThermalHistoryEnvelope& envelope) {
-    const OwnedPropertyListNode root(plist_new_dict());
-    setItem(root.get(), "schemaVersion", integerNode(envelope.schemaVersion));
-    plist_t samples = plist_new_array();
+    // About 700 bytes a sample; one allocation for a full hour.
+    XMLPropertyListWriter writer(1024 + envelope.samples.size() * 800);
+    writer.beginDictionary(false);
+    writer.key("schemaVersion");
+    writer.integer(envelope.schemaVersion);
+    writer.key("samples");
+    writer.beginArray(envelope.samples.empty());
     for (const auto& sample : envelope.samples) {
-        plist_array_append_item(samples, sampleNode(sample));
+        writeSample(writer, sample);
     }
-    setItem(root.get(), "samples", samples);
+    if (!envelope.samples.empty()) {
+        writer.endArray();
+    }
     if (envelope.todaySummary) {
-        setItem(root.get(), "todaySummary", summaryNode(*envelope.todaySummary));
+        writer.key("todaySummary");
+        writeSummary(writer, *envelope.todaySummary);
     }
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    if (xml == nullptr) {
-        return {};
-    }
-    std::string document = referencingCarriageReturns(std::string_view(xml, length));
-    plist_to_xml_free(xml);
-    return document;
+    writer.endDictionary();
+    return std::move(writer).finish();
 }
 
 std::optional<ThermalHistoryEnvelope> ThermalHistoryFile::decode(std::string_view bytes) {
@@ -417,10 +591,19 @@ std::optional<ThermalHistoryEnvelope> ThermalHistoryFile::decode(std::string_vie
         return std::nullopt;
     }
     envelope.schemaVersion = *schemaVersion;
-    const uint32_t count = plist_array_get_size(samples);
-    envelope.samples.reserve(count);
-    for (uint32_t index = 0; index < count; ++index) {
-        auto sample = decodeSample(plist_array_get_item(samples, index));
+    envelope.samples.reserve(plist_array_get_size(samples));
+    // Walked with an iterator: fetching by index walks a binary list's array
+    // from its start for every item.
+    plist_array_iter iterator = nullptr;
+    plist_array_new_iter(samples, &iterator);
+    const std::unique_ptr<void, decltype(&std::free)> ownedIterator(iterator, &std::free);
+    for (;;) {
+        plist_t node = nullptr;
+        plist_array_next_item(samples, iterator, &node);
+        if (node == nullptr) {
+            break;
+        }
+        auto sample = decodeSample(node);
         if (!sample) {
             return std::nullopt;
         }
