@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <string_view>
 
 #include "base/Numeric.h"
-#include "sensing/ProcessClassification.h"
 #include "base/UnicodeText.h"
+#include "sensing/ProcessClassification.h"
+#include "sensing/ProcessClassificationCache.h"
 
 namespace torrivane {
 
@@ -14,21 +16,42 @@ namespace {
 
 constexpr double nanosecondsPerSecond = 1'000'000'000.0;
 
-// Shares are never NaN here (deltas come from finite, positive elapsed times;
-// offenders clamp theirs), so both orders are strict weak orderings.
-bool busierDelta(const ProcessOffenderAggregator::ProcessDelta& left,
-                 const ProcessOffenderAggregator::ProcessDelta& right) {
-    if (left.cpuPercent != right.cpuPercent) {
-        return left.cpuPercent > right.cpuPercent;
+// Busiest first; equal shares by name under a localized, case-insensitive
+// comparison; equal in both, in their order. Shares are never NaN here
+// (deltas come from finite, positive elapsed times; offenders clamp theirs).
+// Names are compared through sort keys made once per item, and only among
+// equal shares, where ticks of 10 ms make many: a comparison per pair would
+// grow with the square of a long list of equals.
+// Items are large: the order is found on their indices, and each item moves once.
+template <typename Item, typename Share, typename SortKey>
+void sortBusiestFirst(std::vector<Item>& items, Share share, SortKey sortKey) {
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t left, std::size_t right) { return share(items[left]) > share(items[right]); });
+    std::unordered_map<std::size_t, std::string> keys;
+    for (std::size_t start = 0; start < order.size();) {
+        std::size_t end = start + 1;
+        while (end < order.size() && share(items[order[end]]) == share(items[order[start]])) {
+            ++end;
+        }
+        if (end - start > 1) {
+            keys.clear();
+            for (std::size_t position = start; position < end; ++position) {
+                keys.emplace(order[position], sortKey(items[order[position]]));
+            }
+            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
+                             order.begin() + static_cast<std::ptrdiff_t>(end),
+                             [&](std::size_t left, std::size_t right) { return keys[left] < keys[right]; });
+        }
+        start = end;
     }
-    return localizedCaseInsensitiveCompare(left.reading->name, right.reading->name) < 0;
-}
-
-bool busierOffender(const ProcessOffender& left, const ProcessOffender& right) {
-    if (left.cpuPercent() != right.cpuPercent()) {
-        return left.cpuPercent() > right.cpuPercent();
+    std::vector<Item> sorted;
+    sorted.reserve(items.size());
+    for (const std::size_t index : order) {
+        sorted.push_back(std::move(items[index]));
     }
-    return localizedCaseInsensitiveCompare(left.displayName(), right.displayName()) < 0;
+    items = std::move(sorted);
 }
 
 // Counts from the configuration are at least 1 but may be the largest
@@ -42,11 +65,17 @@ std::size_t capped(std::size_t size, int maximum) {
 ProcessOffenderAggregator::ProcessOffenderAggregator(ProcessOffenderConfiguration configuration,
                                                      const ReadingsByPID& previousReadingsByPID,
                                                      const std::vector<ProcessCPUReading>& currentReadings,
-                                                     const HistoryByOffenderID& existingHistoryByOffenderID, Date now)
+                                                     const HistoryByOffenderID& existingHistoryByOffenderID, Date now,
+                                                     ProcessClassificationCache* classifications)
     : configuration_(std::move(configuration)), previousReadingsByPID_(previousReadingsByPID),
-      currentReadings_(currentReadings), existingHistoryByOffenderID_(existingHistoryByOffenderID), now_(now) {}
+      currentReadings_(currentReadings), existingHistoryByOffenderID_(existingHistoryByOffenderID), now_(now),
+      classifications_(classifications) {}
 
 ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate() const {
+    return aggregate(existingHistoryByOffenderID_);
+}
+
+ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryByOffenderID history) const {
     // Deltas and groups in one pass, in process-list order. A process id
     // listed twice counts once, with its first reading (as the engine keeps it).
     std::vector<Group> groups;
@@ -57,19 +86,28 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate() const {
         if (!seenProcessIdentifiers.insert(reading.processIdentifier).second) {
             continue;
         }
-        auto processDelta = delta(reading);
-        if (!processDelta) {
+        const auto processShare = share(reading);
+        if (!processShare) {
             continue;
         }
-        GroupIdentity identity = groupIdentity(reading, processDelta->category);
-        const auto [entry, inserted] = groupIndexByID.try_emplace(identity.id, groups.size());
-        if (inserted) {
-            groups.push_back(Group{std::move(identity), processDelta->category, {}});
+        ProcessDelta processDelta{&reading, *processShare, ProcessOffenderCategory::unknown};
+        GroupIdentity made;
+        const GroupIdentity* identity = &made;
+        if (classifications_ != nullptr) {
+            const auto& classified = classifications_->classify(reading); // stays where it is while we run
+            processDelta.category = classified.category;
+            identity = &classified.identity;
+        } else {
+            processDelta.category = category(reading);
+            made = groupIdentity(reading, processDelta.category);
         }
-        groups[entry->second].deltas.push_back(*processDelta);
+        const auto [entry, inserted] = groupIndexByID.try_emplace(identity->id, groups.size());
+        if (inserted) {
+            groups.push_back(Group{*identity, processDelta.category, {}});
+        }
+        groups[entry->second].deltas.push_back(processDelta);
     }
 
-    HistoryByOffenderID history = existingHistoryByOffenderID_;
     std::vector<ProcessOffender> offenders;
     offenders.reserve(groups.size());
     for (auto& group : groups) {
@@ -77,7 +115,9 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate() const {
     }
     // Equal in share and name: the order of first appearance, which keeps
     // the list steady from one sample to the next.
-    std::stable_sort(offenders.begin(), offenders.end(), busierOffender);
+    sortBusiestFirst(
+        offenders, [](const ProcessOffender& offender) { return offender.cpuPercent(); },
+        [this](const ProcessOffender& offender) { return sortKey(offender.displayName()); });
 
     const bool indexingLikely =
         std::any_of(offenders.begin(), offenders.end(), [this](const ProcessOffender& offender) {
@@ -100,6 +140,18 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate() const {
 
 std::optional<ProcessOffenderAggregator::ProcessDelta>
 ProcessOffenderAggregator::delta(const ProcessCPUReading& reading) const {
+    const auto processShare = share(reading);
+    if (!processShare) {
+        return std::nullopt;
+    }
+    return ProcessDelta{&reading, *processShare, category(reading)};
+}
+
+std::string ProcessOffenderAggregator::sortKey(const std::string& name) const {
+    return classifications_ != nullptr ? classifications_->sortKey(name) : localizedCaseInsensitiveSortKey(name);
+}
+
+std::optional<double> ProcessOffenderAggregator::share(const ProcessCPUReading& reading) const {
     if (reading.processIdentifier == configuration_.excludedProcessIdentifier()) {
         return std::nullopt;
     }
@@ -127,9 +179,7 @@ ProcessOffenderAggregator::delta(const ProcessCPUReading& reading) const {
     }
     const auto usedNanoseconds =
         static_cast<double>(reading.cumulativeCPUTimeNanoseconds - previous.cumulativeCPUTimeNanoseconds);
-    const double share =
-        usedNanoseconds / (elapsedSeconds * nanosecondsPerSecond) * 100.0 / configuration_.processorCount();
-    return ProcessDelta{&reading, share, category(reading)};
+    return usedNanoseconds / (elapsedSeconds * nanosecondsPerSecond) * 100.0 / configuration_.processorCount();
 }
 
 ProcessOffenderAggregator::GroupIdentity ProcessOffenderAggregator::groupIdentity(const ProcessCPUReading& reading,
@@ -161,7 +211,9 @@ ProcessOffenderAggregator::GroupIdentity ProcessOffenderAggregator::groupIdentit
 
 ProcessOffender ProcessOffenderAggregator::makeOffender(Group group, HistoryByOffenderID& history) const {
     // Equal in share and name: process-list order.
-    std::stable_sort(group.deltas.begin(), group.deltas.end(), busierDelta);
+    sortBusiestFirst(
+        group.deltas, [](const ProcessDelta& processDelta) { return processDelta.cpuPercent; },
+        [this](const ProcessDelta& processDelta) { return sortKey(processDelta.reading->name); });
 
     double total = 0;
     for (const auto& processDelta : group.deltas) {
