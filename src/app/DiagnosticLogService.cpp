@@ -181,8 +181,11 @@ void DiagnosticLogService::configure(bool enabled) {
                                       !error) {
         AtomicFile::moveAside(bufferFile());
     }
-    loadLocked(loaded ? std::move(*loaded) : std::vector<DiagnosticLogEvent>{});
-    persistLocked();
+    {
+        const std::lock_guard pieces(piecesMutex_);
+        loadLocked(loaded ? std::move(*loaded) : std::vector<DiagnosticLogEvent>{});
+        persistLocked();
+    }
     recordLocked(DiagnosticLogLevel::info, DiagnosticLogCategory::app, DiagnosticLogMessages::diagnosticLogsEnabled,
                  {});
 }
@@ -273,12 +276,16 @@ void DiagnosticLogService::recordLocked(DiagnosticLogLevel level, DiagnosticLogC
     if (!isConfigured_) {
         return; // before the first configuration, events reach the system log only
     }
+    const std::lock_guard pieces(piecesMutex_);
     appendLocked(DiagnosticLogEvent{QUuid::createUuid(), now_(), level, category, text, std::move(sanitized)});
     persistLocked();
 }
 
 void DiagnosticLogService::clearLocked() {
-    loadLocked({});
+    {
+        const std::lock_guard pieces(piecesMutex_);
+        loadLocked({});
+    }
     writer_.flush(); // a write still on its way would bring the file back
     std::error_code ignored;
     std::filesystem::remove(bufferFile(), ignored);
@@ -325,19 +332,27 @@ void DiagnosticLogService::persistLocked() {
 }
 
 void DiagnosticLogService::writeBufferLocked() {
-    if (unencodedEvents_ != 0) {
-        writer_.request([] { return std::string(); });
-        return;
-    }
-    // The pieces are shared, never changed: the writer joins them on its thread.
+    // Asked for now, made when the writer gets to it: a burst of events
+    // gives one write of the newest buffer.
+    writer_.request([this] { return currentBuffer(); });
+}
+
+std::string DiagnosticLogService::currentBuffer() const {
     std::vector<std::shared_ptr<const std::string>> chunks;
-    chunks.reserve(events_.size());
-    for (const auto& stored : events_) {
-        chunks.push_back(stored.chunk);
+    std::size_t bytes = 0;
+    {
+        const std::lock_guard pieces(piecesMutex_);
+        if (unencodedEvents_ != 0) {
+            return {};
+        }
+        chunks.reserve(events_.size());
+        for (const auto& stored : events_) {
+            chunks.push_back(stored.chunk);
+        }
+        bytes = encodedLength(events_.size(), chunkBytes_);
     }
-    writer_.request([chunks = std::move(chunks), bytes = encodedLength(events_.size(), chunkBytes_)] {
-        return joinedChunks(chunks, bytes);
-    });
+    // The pieces never change once made: they are joined outside the lock.
+    return joinedChunks(chunks, bytes);
 }
 
 void DiagnosticLogService::emitSystemLog(DiagnosticLogLevel level, DiagnosticLogCategory category,

@@ -109,6 +109,8 @@ private:
     void persistLocked();
     void pruneExpiredEventsLocked();
     void writeBufferLocked();
+    // The file's bytes for the buffer as it is; called by the writer.
+    std::string currentBuffer() const;
     void emitSystemLog(DiagnosticLogLevel level, DiagnosticLogCategory category, std::string_view message);
 
     mutable std::mutex mutex_;
@@ -116,6 +118,9 @@ private:
     std::filesystem::path storageDirectory_;
     SystemLog& systemLog_;
     std::function<Date()> now_;
+    // The events change under both locks; the writer reads them under
+    // `piecesMutex_` alone, so that waiting for it under `mutex_` is safe.
+    mutable std::mutex piecesMutex_;
     std::deque<StoredEvent> events_;
     std::size_t chunkBytes_ = 0;      // of the events' pieces together
     std::size_t unencodedEvents_ = 0; // events without a piece
