@@ -70,6 +70,14 @@ public:
         document_.append("</key>\n");
     }
 
+    // A key of this program's own: plain ASCII, nothing to escape.
+    void fixedKey(std::string_view name) {
+        indent();
+        document_.append("<key>");
+        document_.append(name);
+        document_.append("</key>\n");
+    }
+
     void string(std::string_view text) {
         indent();
         document_.append("<string>");
@@ -234,32 +242,32 @@ void writeDate(XMLPropertyListWriter& writer, Date date) {
 
 void writeSample(XMLPropertyListWriter& writer, const ThermalHistorySample& sample) {
     writer.beginDictionary(false);
-    writer.key("measuredAt");
+    writer.fixedKey("measuredAt");
     writeDate(writer, sample.measuredAt);
-    writer.key("level");
+    writer.fixedKey("level");
     writer.integer(toRawValue(sample.level));
-    writer.key("score");
+    writer.fixedKey("score");
     writer.integer(sample.score);
     if (sample.globalCPUPercent) {
-        writer.key("globalCPUPercent");
+        writer.fixedKey("globalCPUPercent");
         writer.real(*sample.globalCPUPercent);
     }
     if (sample.temperatureCelsius) {
-        writer.key("temperatureCelsius");
+        writer.fixedKey("temperatureCelsius");
         writer.real(*sample.temperatureCelsius);
     }
     if (sample.topOffenderLabel) {
-        writer.key("topOffenderLabel");
+        writer.fixedKey("topOffenderLabel");
         writer.string(*sample.topOffenderLabel);
     }
     if (sample.topOffenderBundleIdentifier) {
-        writer.key("topOffenderBundleIdentifier");
+        writer.fixedKey("topOffenderBundleIdentifier");
         writer.string(*sample.topOffenderBundleIdentifier);
     }
-    writer.key("contextFlags");
+    writer.fixedKey("contextFlags");
     writer.beginDictionary(false);
     for (const auto& [key, member] : contextFlagFields) {
-        writer.key(key);
+        writer.fixedKey(key);
         writer.boolean(sample.contextFlags.*member);
     }
     writer.endDictionary();
@@ -288,18 +296,18 @@ std::vector<std::pair<std::string, Value>> xmlSafeKeys(const std::map<std::strin
 
 void writeSummary(XMLPropertyListWriter& writer, const ThermalDailySummary& summary) {
     writer.beginDictionary(false);
-    writer.key("dayIdentifier");
+    writer.fixedKey("dayIdentifier");
     writer.string(summary.dayIdentifier);
-    writer.key("levelDurations");
+    writer.fixedKey("levelDurations");
     writer.beginDictionary(false);
     for (const auto& [key, member] : durationFields) {
-        writer.key(key);
+        writer.fixedKey(key);
         writer.real(summary.levelDurations.*member);
     }
     writer.endDictionary();
-    writer.key("throttlingEpisodeCount");
+    writer.fixedKey("throttlingEpisodeCount");
     writer.integer(summary.throttlingEpisodeCount);
-    writer.key("criticalEpisodeCount");
+    writer.fixedKey("criticalEpisodeCount");
     writer.integer(summary.criticalEpisodeCount);
     // Sorted by the safe key, as a dictionary built from a sorted map of them is.
     std::map<std::string, std::int64_t> counts;
@@ -307,7 +315,7 @@ void writeSummary(XMLPropertyListWriter& writer, const ThermalDailySummary& summ
         auto& total = counts[xmlSafeText(label)];
         total = saturatingAdd(total, count);
     }
-    writer.key("topOffenderCounts");
+    writer.fixedKey("topOffenderCounts");
     writer.beginDictionary(counts.empty());
     for (const auto& [label, count] : counts) {
         writer.key(label);
@@ -319,7 +327,7 @@ void writeSummary(XMLPropertyListWriter& writer, const ThermalDailySummary& summ
     if (summary.topOffenderBundleIdentifiers) {
         const auto identifiers = xmlSafeKeys(*summary.topOffenderBundleIdentifiers,
                                              [](std::string& kept, const std::string& later) { kept = later; });
-        writer.key("topOffenderBundleIdentifiers");
+        writer.fixedKey("topOffenderBundleIdentifiers");
         writer.beginDictionary(identifiers.empty());
         for (const auto& [label, identifier] : identifiers) {
             writer.key(label);
@@ -329,7 +337,7 @@ void writeSummary(XMLPropertyListWriter& writer, const ThermalDailySummary& summ
             writer.endDictionary();
         }
     }
-    writer.key("updatedAt");
+    writer.fixedKey("updatedAt");
     writeDate(writer, summary.updatedAt);
     writer.endDictionary();
 }
@@ -550,9 +558,9 @@ std::string ThermalHistoryFile::encode(const ThermalHistoryEnvelope& envelope) {
     // About 700 bytes a sample; one allocation for a full hour.
     XMLPropertyListWriter writer(1024 + envelope.samples.size() * 800);
     writer.beginDictionary(false);
-    writer.key("schemaVersion");
+    writer.fixedKey("schemaVersion");
     writer.integer(envelope.schemaVersion);
-    writer.key("samples");
+    writer.fixedKey("samples");
     writer.beginArray(envelope.samples.empty());
     for (const auto& sample : envelope.samples) {
         writeSample(writer, sample);
@@ -561,7 +569,7 @@ std::string ThermalHistoryFile::encode(const ThermalHistoryEnvelope& envelope) {
         writer.endArray();
     }
     if (envelope.todaySummary) {
-        writer.key("todaySummary");
+        writer.fixedKey("todaySummary");
         writeSummary(writer, *envelope.todaySummary);
     }
     writer.endDictionary();

@@ -29,7 +29,7 @@ std::filesystem::path ThermalHistoryStore::defaultFileURL() {
 ThermalMonitoringSnapshot ThermalHistoryStore::record(const ThermalHistorySample& sample) {
     const std::lock_guard lock(mutex_);
     const Date now = sample.measuredAt;
-    LoadedEnvelope loaded = loadEnvelope();
+    LoadedEnvelope loaded = loadEnvelope(true);
     Envelope envelope = normalized(std::move(loaded.envelope), now);
     std::optional<ThermalHistorySample> previous;
     if (!envelope.samples.empty()) {
@@ -40,15 +40,16 @@ ThermalMonitoringSnapshot ThermalHistoryStore::record(const ThermalHistorySample
     envelope.samples = pruned(std::move(envelope.samples), now);
     // An unreadable file is kept as "<name>.corrupt" before it is replaced;
     // when it cannot be moved, it is not overwritten either.
+    ThermalMonitoringSnapshot snapshot = makeSnapshot(envelope, now);
     if (!loaded.unreadable || AtomicFile::moveAside(fileURL_)) {
-        saveEnvelope(envelope);
+        saveEnvelope(std::move(envelope));
     }
-    return makeSnapshot(envelope, now);
+    return snapshot;
 }
 
 ThermalMonitoringSnapshot ThermalHistoryStore::loadSnapshot(Date now) {
     const std::lock_guard lock(mutex_);
-    return makeSnapshot(normalized(loadEnvelope().envelope, now), now);
+    return makeSnapshot(normalized(loadEnvelope(false).envelope, now), now);
 }
 
 void ThermalHistoryStore::clear() {
@@ -157,11 +158,16 @@ std::optional<ThermalHistoryStore::FileStamp> ThermalHistoryStore::stamp(const s
                      status.st_ctim.tv_sec * nanosecondsPerSecond + status.st_ctim.tv_nsec};
 }
 
-ThermalHistoryStore::LoadedEnvelope ThermalHistoryStore::loadEnvelope() {
+ThermalHistoryStore::LoadedEnvelope ThermalHistoryStore::loadEnvelope(bool takeKept) {
     // Stamped before reading: a file replaced in between is then read again next time.
     const auto before = stamp(fileURL_);
     if (before && cached_ && cached_->stamp == *before) {
-        return {cached_->envelope, false};
+        if (!takeKept) {
+            return {cached_->envelope, false};
+        }
+        LoadedEnvelope loaded{std::move(cached_->envelope), false};
+        cached_.reset();
+        return loaded;
     }
     cached_.reset();
     const auto bytes = AtomicFile::read(fileURL_, ThermalHistoryFile::maximumBytes);
@@ -181,7 +187,7 @@ ThermalHistoryStore::LoadedEnvelope ThermalHistoryStore::loadEnvelope() {
     return {Envelope{}, exists};
 }
 
-void ThermalHistoryStore::saveEnvelope(const Envelope& envelope) {
+void ThermalHistoryStore::saveEnvelope(Envelope envelope) {
     cached_.reset();
     if (fileURL_.empty()) {
         return;
@@ -190,7 +196,7 @@ void ThermalHistoryStore::saveEnvelope(const Envelope& envelope) {
     // A failed write leaves the old file as it was, to be read again.
     if (!document.empty() && AtomicFile::write(fileURL_, document)) {
         if (const auto written = stamp(fileURL_)) {
-            cached_ = CachedEnvelope{*written, envelope};
+            cached_ = CachedEnvelope{*written, std::move(envelope)};
         }
     }
 }

@@ -86,8 +86,10 @@ private:
     };
 
     static std::optional<FileStamp> stamp(const std::filesystem::path& path);
-    LoadedEnvelope loadEnvelope();
-    void saveEnvelope(const Envelope& envelope);
+    // `takeKept`: the caller rewrites the file, so the kept envelope is
+    // handed over rather than copied.
+    LoadedEnvelope loadEnvelope(bool takeKept);
+    void saveEnvelope(Envelope envelope);
 
     const std::filesystem::path fileURL_;
     const GregorianCalendar calendar_;
