@@ -22,36 +22,52 @@ constexpr double nanosecondsPerSecond = 1'000'000'000.0;
 // Names are compared through sort keys made once per item, and only among
 // equal shares, where ticks of 10 ms make many: a comparison per pair would
 // grow with the square of a long list of equals.
-// Items are large: the order is found on their indices, and each item moves once.
+// Items are large: the order is found on their indices, then each item is
+// moved along its cycle of the permutation, in place.
 template <typename Item, typename Share, typename SortKey>
 void sortBusiestFirst(std::vector<Item>& items, Share share, SortKey sortKey) {
+    if (items.size() < 2) {
+        return;
+    }
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t left, std::size_t right) { return share(items[left]) > share(items[right]); });
-    std::unordered_map<std::size_t, std::string> keys;
+    std::vector<std::pair<std::string, std::size_t>> equals; // one run of equal shares, with keys
     for (std::size_t start = 0; start < order.size();) {
         std::size_t end = start + 1;
         while (end < order.size() && share(items[order[end]]) == share(items[order[start]])) {
             ++end;
         }
         if (end - start > 1) {
-            keys.clear();
+            equals.clear();
             for (std::size_t position = start; position < end; ++position) {
-                keys.emplace(order[position], sortKey(items[order[position]]));
+                equals.emplace_back(sortKey(items[order[position]]), order[position]);
             }
-            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
-                             order.begin() + static_cast<std::ptrdiff_t>(end),
-                             [&](std::size_t left, std::size_t right) { return keys[left] < keys[right]; });
+            std::stable_sort(equals.begin(), equals.end(),
+                             [](const auto& left, const auto& right) { return left.first < right.first; });
+            for (std::size_t position = start; position < end; ++position) {
+                order[position] = equals[position - start].second;
+            }
         }
         start = end;
     }
-    std::vector<Item> sorted;
-    sorted.reserve(items.size());
-    for (const std::size_t index : order) {
-        sorted.push_back(std::move(items[index]));
+    // Position p receives the item at order[p].
+    for (std::size_t first = 0; first < order.size(); ++first) {
+        if (order[first] == first) {
+            continue;
+        }
+        Item held = std::move(items[first]);
+        std::size_t position = first;
+        while (order[position] != first) {
+            const std::size_t from = order[position];
+            items[position] = std::move(items[from]);
+            order[position] = position;
+            position = from;
+        }
+        items[position] = std::move(held);
+        order[position] = position;
     }
-    items = std::move(sorted);
 }
 
 // Counts from the configuration are at least 1 but may be the largest
