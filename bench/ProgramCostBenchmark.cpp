@@ -118,8 +118,8 @@ void writeFullDiagnosticBuffer(const std::filesystem::path& file, Date now) {
 // real readers (this machine's /proc, a laptop's fixture /sys for heat,
 // displays and power), a full hour of history on file and a full diagnostic
 // buffer. The first argument picks the fixture: 0 a cool laptop (level
-// normal: a cycle every 2 s, consumers every 8 s), 1 a throttling one (level
-// serious: 5 cycles a second, consumers every 3 s). Reports the CPU time of
+// normal: a cycle every 2 s, consumers every 8 s), 1 one at its critical trip
+// (a hot level: 5 cycles a second, consumers every 3 s). Reports the CPU time of
 // all threads per virtual second as a share of one core, the main thread's
 // time per cycle and its longest step, resident memory, and the ratio of a
 // cycle's CPU time to the process sweep alone, measured in the same run.
@@ -129,7 +129,7 @@ void BM_ProgramCost(benchmark::State& benchmarkState) {
     static char* argv[] = {name, nullptr};
     static QCoreApplication application(argc, argv);
 
-    const char* const fixture = benchmarkState.range(0) == 0 ? "cool" : "throttling";
+    const char* const fixture = benchmarkState.range(0) == 0 ? "cool" : "critical";
     const std::filesystem::path sys = std::filesystem::path(TORRIVANE_FIXTURES_DIR) / "intel-laptop" / fixture;
     testing::TemporaryDirectory folder;
     testing::InMemoryUserDefaults defaults;
@@ -177,6 +177,10 @@ void BM_ProgramCost(benchmark::State& benchmarkState) {
             QCoreApplication::processEvents();
         }
     };
+    int highestLevel = 0;
+    QObject::connect(&state, &AppModel::thermalSnapshotChanged, [&highestLevel](const ThermalSnapshot& snapshot) {
+        highestLevel = std::max(highestLevel, static_cast<int>(toRawValue(snapshot.level)));
+    });
     state.setShowProcessOffenders(true);
     state.setHistoryEnabled(true);
     scheduler.runDue();
@@ -215,7 +219,7 @@ void BM_ProgramCost(benchmark::State& benchmarkState) {
         }
     }
     const double elapsed = virtualSeconds * static_cast<double>(benchmarkState.iterations());
-    benchmarkState.counters["level"] = static_cast<double>(toRawValue(state.thermalSnapshot().level));
+    benchmarkState.counters["highest_level"] = highestLevel;
     benchmarkState.counters["core_percent"] = processTotal / elapsed * 100;
     benchmarkState.counters["main_thread_percent"] = mainThreadTotal / elapsed * 100;
     benchmarkState.counters["cycles"] = cycles;
@@ -230,6 +234,6 @@ void BM_ProgramCost(benchmark::State& benchmarkState) {
     scheduler.advance(std::chrono::seconds(10));
 }
 
-BENCHMARK(BM_ProgramCost)->ArgName("throttling")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramCost)->ArgName("hot")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
