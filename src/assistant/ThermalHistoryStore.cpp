@@ -10,6 +10,7 @@
 #include "base/Numeric.h"
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
+#include "platform/FreedMemory.h"
 
 namespace torrivane {
 
@@ -172,7 +173,9 @@ ThermalHistoryStore::LoadedEnvelope ThermalHistoryStore::loadEnvelope(bool takeK
     cached_.reset();
     const auto bytes = AtomicFile::read(fileURL_, ThermalHistoryFile::maximumBytes);
     if (bytes) {
-        if (auto envelope = ThermalHistoryFile::decode(*bytes)) {
+        auto envelope = ThermalHistoryFile::decode(*bytes);
+        returnFreedMemoryToSystem(); // the parsed tree took many times the file's size
+        if (envelope) {
             if (before) {
                 cached_ = CachedEnvelope{*before, *envelope};
             }
