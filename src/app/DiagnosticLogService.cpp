@@ -11,7 +11,6 @@
 #include "base/UnicodeText.h"
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
-#include "platform/FreedMemory.h"
 #include "platform/PlatformSources.h"
 
 namespace torrivane {
@@ -187,8 +186,6 @@ void DiagnosticLogService::configure(bool enabled) {
         loadLocked(loaded ? std::move(*loaded) : std::vector<DiagnosticLogEvent>{});
         persistLocked();
     }
-    // The parsed document of a full buffer took many times its size.
-    returnFreedMemoryToSystem();
     recordLocked(DiagnosticLogLevel::info, DiagnosticLogCategory::app, DiagnosticLogMessages::diagnosticLogsEnabled,
                  {});
 }

@@ -10,7 +10,6 @@
 #include "base/Numeric.h"
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
-#include "platform/FreedMemory.h"
 
 namespace torrivane {
 
@@ -173,9 +172,7 @@ ThermalHistoryStore::LoadedEnvelope ThermalHistoryStore::loadEnvelope(bool takeK
     cached_.reset();
     const auto bytes = AtomicFile::read(fileURL_, ThermalHistoryFile::maximumBytes);
     if (bytes) {
-        auto envelope = ThermalHistoryFile::decode(*bytes);
-        returnFreedMemoryToSystem(); // the parsed tree took many times the file's size
-        if (envelope) {
+        if (auto envelope = ThermalHistoryFile::decode(*bytes)) {
             if (before) {
                 cached_ = CachedEnvelope{*before, *envelope};
             }
