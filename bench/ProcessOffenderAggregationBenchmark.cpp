@@ -1,7 +1,9 @@
-// One consumer aggregation over 2,000 processes in 200 applications, as a
-// busy machine gives it. Reported per process, and as a ratio to a bare pass
-// that only looks up each previous reading and computes its share: the work
-// no aggregation can avoid.
+// One consumer aggregation, as the engine runs it between two samples: 2,000
+// processes in 200 applications as a busy machine gives it, and 2,000 and
+// 10,000 processes of one application each, where the cost per process must
+// stay the same (no work grows faster than the process list). Reported per
+// process, and as a ratio to a bare pass that only looks up each previous
+// reading and computes its share: the work no aggregation can avoid.
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -10,15 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "sensing/ProcessClassificationCache.h"
 #include "sensing/ProcessOffenderAggregator.h"
 
 namespace {
 
 using namespace torrivane;
-
-constexpr int applicationCount = 200;
-constexpr int processesPerApplication = 10;
-constexpr int processCount = applicationCount * processesPerApplication;
 
 struct Samples {
     ProcessOffenderAggregator::ReadingsByPID previous;
@@ -27,7 +26,7 @@ struct Samples {
     Date now = dateFromSecondsSince1970(1'700'000'002);
 };
 
-Samples makeSamples() {
+Samples makeSamples(int applicationCount, int processesPerApplication) {
     Samples samples;
     const Date before = dateFromSecondsSince1970(1'700'000'000);
     std::uint32_t seed = 12345;
@@ -58,7 +57,8 @@ Samples makeSamples() {
             samples.current.push_back(reading);
         }
         for (int point = 0; point < 47; ++point) {
-            samples.history[bundle].emplace_back(dateFromSecondsSince1970(1'699'999'900 + point * 2), point % 7);
+            samples.history["bundle:" + bundle].emplace_back(dateFromSecondsSince1970(1'699'999'900 + point * 2),
+                                                             point % 7);
         }
     }
     return samples;
@@ -80,9 +80,24 @@ double referencePass(const Samples& samples) {
 }
 
 void BM_ProcessOffenderAggregation(benchmark::State& state) {
-    const Samples samples = makeSamples();
+    const auto applicationCount = static_cast<int>(state.range(0));
+    const auto processesPerApplication = static_cast<int>(state.range(1));
+    const int processCount = applicationCount * processesPerApplication;
+    const Samples samples = makeSamples(applicationCount, processesPerApplication);
     const ProcessOffenderConfiguration configuration(8, 1, "app.torrivane", 0, 1, std::numeric_limits<int>::max(), 12,
                                                      48, 1.0, "bundle:com.example.application150");
+    // As the engine runs it: the classifications and histories of the
+    // sample before are handed in, the histories taken back.
+    ProcessClassificationCache classifications;
+    ProcessOffenderAggregator::HistoryByOffenderID history = samples.history;
+    auto aggregateOnce = [&] {
+        auto result = ProcessOffenderAggregator(configuration, samples.previous, samples.current, history, samples.now,
+                                                &classifications)
+                          .aggregate(std::move(history));
+        history = std::move(result.historyByOffenderID);
+        return result.visibleOffenders.size();
+    };
+    aggregateOnce();
     using Clock = std::chrono::steady_clock;
     Clock::duration aggregationTime{};
     Clock::duration referenceTime{};
@@ -90,10 +105,7 @@ void BM_ProcessOffenderAggregation(benchmark::State& state) {
         const auto referenceStart = Clock::now();
         benchmark::DoNotOptimize(referencePass(samples));
         const auto aggregationStart = Clock::now();
-        auto result =
-            ProcessOffenderAggregator(configuration, samples.previous, samples.current, samples.history, samples.now)
-                .aggregate();
-        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(aggregateOnce());
         const auto end = Clock::now();
         referenceTime += aggregationStart - referenceStart;
         aggregationTime += end - aggregationStart;
@@ -107,6 +119,12 @@ void BM_ProcessOffenderAggregation(benchmark::State& state) {
     state.counters["ratio_to_reference"] = referenceSeconds > 0 ? aggregationSeconds / referenceSeconds : 0;
 }
 
-BENCHMARK(BM_ProcessOffenderAggregation)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessOffenderAggregation)
+    ->ArgNames({"applications", "perApplication"})
+    ->Args({200, 10})
+    ->Args({2000, 1})
+    ->Args({10000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,17 +1,21 @@
 // One sweep of this machine's /proc three ways, measured in the same run:
-// the process CPU provider (warm, as between consumer samples), a minimal
-// reader of /proc/<pid>/stat only, and libproc2 with the same fields. Prints
-// the provider's time as a ratio of each reference.
+// the process CPU provider (warm, as between consumer samples, and cold, as
+// the first sweep after start-up that reads what each process keeps), a
+// minimal reader of /proc/<pid>/stat only, and libproc2 with the same fields.
+// Each runs five times; the medians give the provider's time as a ratio of
+// each reference.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <charconv>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +110,18 @@ void ProviderSweep(benchmark::State& state) {
     state.counters["processes"] = static_cast<double>(processes);
 }
 
+void ProviderColdSweep(benchmark::State& state) {
+    std::size_t processes = 0;
+    for (auto _ : state) {
+        SystemProcessCPUProvider provider(std::make_shared<ProcfsProcessTable>(),
+                                          std::make_shared<LinuxApplicationDirectory>());
+        const auto readings = provider.readings(currentDate());
+        processes = readings.size();
+        benchmark::DoNotOptimize(readings.data());
+    }
+    state.counters["processes"] = static_cast<double>(processes);
+}
+
 void MinimalStatSweep(benchmark::State& state) {
     const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::size_t processes = 0;
@@ -147,22 +163,36 @@ void Libproc2Sweep(benchmark::State& state) {
     state.counters["processes"] = static_cast<double>(processes);
 }
 
-BENCHMARK(ProviderSweep)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MinimalStatSweep)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Libproc2Sweep)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+constexpr int repetitions = 5;
+BENCHMARK(ProviderSweep)->MinTime(0.5)->Repetitions(repetitions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ProviderColdSweep)->MinTime(0.5)->Repetitions(repetitions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MinimalStatSweep)->MinTime(0.5)->Repetitions(repetitions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Libproc2Sweep)->MinTime(0.5)->Repetitions(repetitions)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per sweep for the ratios.
+// Keeps each repetition's time per sweep, by benchmark, for the medians.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (!run.error_occurred) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+
+    std::optional<double> median(const std::string& name) const {
+        const auto found = times.find(name);
+        if (found == times.end() || found->second.empty()) {
+            return std::nullopt;
+        }
+        std::vector<double> sorted = found->second;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> times;
 };
 
 } // namespace
@@ -175,14 +205,20 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto& times = reporter.times;
-    const auto provider = times.find("ProviderSweep/min_time:1.000");
-    for (const auto& [reference, target] :
-         {std::pair<std::string, std::string>{"MinimalStatSweep", "1.5 or less"}, {"Libproc2Sweep", "below 1"}}) {
-        const auto other = times.find(reference + "/min_time:1.000");
-        if (provider != times.end() && other != times.end() && other->second > 0) {
-            std::printf("provider / %s: %.2f (target %s)\n", reference.c_str(), provider->second / other->second,
-                        target.c_str());
+    struct Ratio {
+        const char* measured;
+        const char* reference;
+        const char* target;
+    };
+    // Each a median over the repetitions, divided by the reference's median.
+    for (const Ratio ratio : {Ratio{"ProviderSweep", "MinimalStatSweep", "1.5 or less"},
+                              Ratio{"Libproc2Sweep", "ProviderSweep", "at least 1.3: the provider 1.3 times faster"},
+                              Ratio{"ProviderColdSweep", "ProviderSweep", "none: what the first sweep costs"}}) {
+        const auto measured = reporter.median(ratio.measured);
+        const auto reference = reporter.median(ratio.reference);
+        if (measured && reference && *reference > 0) {
+            std::printf("%s / %s (medians): %.2f (target %s)\n", ratio.measured, ratio.reference,
+                        *measured / *reference, ratio.target);
         }
     }
     return 0;

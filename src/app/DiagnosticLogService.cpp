@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -34,32 +36,26 @@ std::string encodedChunk(const DiagnosticLogEvent& event) {
     return chunk;
 }
 
-// Throws nlohmann::json::exception when an event cannot be encoded.
-std::vector<std::string> encodedChunks(const std::vector<DiagnosticLogEvent>& events) {
-    std::vector<std::string> chunks;
-    chunks.reserve(events.size());
-    for (const auto& event : events) {
-        chunks.push_back(encodedChunk(event));
-    }
-    return chunks;
-}
-
 // The encoded array's length for `count` chunks of `chunkBytes` bytes in all:
 // "[\n", the chunks separated by ",\n", "\n]"; an empty array is "[]".
 std::size_t encodedLength(std::size_t count, std::size_t chunkBytes) {
     return count == 0 ? 2 : 4 + chunkBytes + 2 * (count - 1);
 }
 
-std::string joinedChunks(const std::vector<std::string>& chunks, std::size_t first) {
-    if (first >= chunks.size()) {
+template <typename Chunks> std::string joinedChunks(const Chunks& chunks, std::size_t expectedBytes) {
+    if (chunks.empty()) {
         return "[]";
     }
-    std::string data = "[\n";
-    for (std::size_t index = first; index < chunks.size(); ++index) {
-        if (index != first) {
+    std::string data;
+    data.reserve(expectedBytes);
+    data.append("[\n");
+    bool first = true;
+    for (const auto& chunk : chunks) {
+        if (!first) {
             data.append(",\n");
         }
-        data.append(chunks[index]);
+        first = false;
+        data.append(*chunk);
     }
     data.append("\n]");
     return data;
@@ -116,14 +112,26 @@ SystemLogLevel systemLogLevel(DiagnosticLogLevel level) {
 
 DiagnosticLogService::DiagnosticLogService(UserDefaults& defaults, std::filesystem::path storageDirectory,
                                            SystemLog& systemLog, std::function<Date()> now)
-    : defaults_(defaults), storageDirectory_(std::move(storageDirectory)), systemLog_(systemLog), now_(std::move(now)) {
+    : defaults_(defaults), storageDirectory_(std::move(storageDirectory)), systemLog_(systemLog), now_(std::move(now)),
+      writer_(storageDirectory_ / bufferFileName, [this] {
+          emitSystemLog(DiagnosticLogLevel::error, DiagnosticLogCategory::app,
+                        DiagnosticLogMessages::diagnosticBufferPersistenceFailed);
+      }) {}
+
+DiagnosticLogService::~DiagnosticLogService() {
+    writer_.flush();
 }
 
 DiagnosticLogService& DiagnosticLogService::configureShared(UserDefaults& defaults,
                                                             std::filesystem::path storageDirectory,
                                                             SystemLog& systemLog) {
     // Never released, like the system log it writes to: statics may still log at exit.
-    static auto* const service = new DiagnosticLogService(defaults, std::move(storageDirectory), systemLog);
+    static auto* const service = [&] {
+        auto* made = new DiagnosticLogService(defaults, std::move(storageDirectory), systemLog);
+        // Released never, but what it recorded reaches the file before the process ends.
+        std::atexit([] { DiagnosticLogService::shared().flush(); });
+        return made;
+    }();
     return *service;
 }
 
@@ -165,6 +173,7 @@ void DiagnosticLogService::configure(bool enabled) {
     // the cap (written by another build) is trimmed to its newest events by
     // the persist below; one far beyond it is moved aside, never lost unseen.
     // A file that does not decode as a whole starts the buffer over.
+    writer_.flush(); // read what this service wrote last
     const auto bytes = AtomicFile::read(bufferFile(), maximumStoredBufferBytes);
     std::optional<std::vector<DiagnosticLogEvent>> loaded;
     if (bytes) {
@@ -174,8 +183,11 @@ void DiagnosticLogService::configure(bool enabled) {
                                       !error) {
         AtomicFile::moveAside(bufferFile());
     }
-    events_ = loaded ? std::move(*loaded) : std::vector<DiagnosticLogEvent>{};
-    persistLocked();
+    {
+        const std::lock_guard pieces(piecesMutex_);
+        loadLocked(loaded ? std::move(*loaded) : std::vector<DiagnosticLogEvent>{});
+        persistLocked();
+    }
     recordLocked(DiagnosticLogLevel::info, DiagnosticLogCategory::app, DiagnosticLogMessages::diagnosticLogsEnabled,
                  {});
 }
@@ -192,6 +204,10 @@ void DiagnosticLogService::log(DiagnosticLogLevel level, DiagnosticLogCategory c
 void DiagnosticLogService::clear() {
     std::lock_guard lock(mutex_);
     clearLocked();
+}
+
+void DiagnosticLogService::flush() {
+    writer_.flush();
 }
 
 std::string DiagnosticLogService::supportID() {
@@ -257,7 +273,42 @@ bool DiagnosticLogService::isEnabled() const {
 
 std::vector<DiagnosticLogEvent> DiagnosticLogService::events() const {
     std::lock_guard lock(mutex_);
-    return events_;
+    std::vector<DiagnosticLogEvent> events;
+    events.reserve(events_.size());
+    for (const auto& stored : events_) {
+        events.push_back(stored.event);
+    }
+    return events;
+}
+
+void DiagnosticLogService::loadLocked(std::vector<DiagnosticLogEvent> events) {
+    events_.clear();
+    chunkBytes_ = 0;
+    unencodedEvents_ = 0;
+    for (auto& event : events) {
+        appendLocked(std::move(event));
+    }
+}
+
+void DiagnosticLogService::appendLocked(DiagnosticLogEvent event) {
+    std::shared_ptr<const std::string> chunk;
+    try {
+        chunk = std::make_shared<const std::string>(encodedChunk(event));
+        chunkBytes_ += chunk->size();
+    } catch (const nlohmann::json::exception&) {
+        ++unencodedEvents_;
+    }
+    events_.push_back(StoredEvent{std::move(event), std::move(chunk)});
+}
+
+void DiagnosticLogService::dropFirstLocked() {
+    const StoredEvent& first = events_.front();
+    if (first.chunk) {
+        chunkBytes_ -= first.chunk->size();
+    } else {
+        --unencodedEvents_;
+    }
+    events_.pop_front();
 }
 
 void DiagnosticLogService::recordLocked(DiagnosticLogLevel level, DiagnosticLogCategory category,
@@ -268,57 +319,88 @@ void DiagnosticLogService::recordLocked(DiagnosticLogLevel level, DiagnosticLogC
     if (!isConfigured_) {
         return; // before the first configuration, events reach the system log only
     }
-    events_.push_back(DiagnosticLogEvent{QUuid::createUuid(), now_(), level, category, text, std::move(sanitized)});
+    const std::lock_guard pieces(piecesMutex_);
+    appendLocked(DiagnosticLogEvent{QUuid::createUuid(), now_(), level, category, text, std::move(sanitized)});
     persistLocked();
 }
 
 void DiagnosticLogService::clearLocked() {
-    events_.clear();
+    {
+        const std::lock_guard pieces(piecesMutex_);
+        loadLocked({});
+    }
+    writer_.flush(); // a write still on its way would bring the file back
     std::error_code ignored;
     std::filesystem::remove(bufferFile(), ignored);
 }
 
 void DiagnosticLogService::pruneExpiredEventsLocked() {
     const double cutoff = secondsSince1970(now_()) - retentionInterval;
-    std::erase_if(events_,
-                  [cutoff](const DiagnosticLogEvent& event) { return secondsSince1970(event.timestamp) < cutoff; });
+    const auto expired = [cutoff](const StoredEvent& stored) {
+        return secondsSince1970(stored.event.timestamp) < cutoff;
+    };
+    if (std::none_of(events_.begin(), events_.end(), expired)) {
+        return;
+    }
+    std::deque<StoredEvent> kept;
+    for (auto& stored : events_) {
+        if (!expired(stored)) {
+            kept.push_back(std::move(stored));
+        }
+    }
+    events_.clear();
+    chunkBytes_ = 0;
+    unencodedEvents_ = 0;
+    for (auto& stored : kept) {
+        if (stored.chunk) {
+            chunkBytes_ += stored.chunk->size();
+        } else {
+            ++unencodedEvents_;
+        }
+        events_.push_back(std::move(stored));
+    }
 }
 
 void DiagnosticLogService::persistLocked() {
     pruneExpiredEventsLocked();
-    std::string data;
-    try {
-        const std::vector<std::string> chunks = encodedChunks(events_);
-        // Each event is encoded once; the oldest are dropped until the whole
-        // array fits, from the sizes alone, and the array is joined once.
-        std::size_t chunkBytes = 0;
-        for (const auto& chunk : chunks) {
-            chunkBytes += chunk.size();
+    // An event that cannot be encoded makes the whole encoding fail: the file
+    // is then empty and nothing is dropped for size.
+    if (unencodedEvents_ == 0) {
+        // The oldest are dropped until the whole array fits, from the sizes alone.
+        while (!events_.empty() && encodedLength(events_.size(), chunkBytes_) > maximumBufferBytes) {
+            dropFirstLocked();
         }
-        std::size_t first = 0;
-        while (first < chunks.size() && encodedLength(chunks.size() - first, chunkBytes) > maximumBufferBytes) {
-            chunkBytes -= chunks[first].size();
-            ++first;
-        }
-        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(first));
-        data = joinedChunks(chunks, first);
-    } catch (const nlohmann::json::exception&) {
-        data.clear(); // an encoding failure writes an empty file
     }
-    writeBufferLocked(data);
+    writeBufferLocked();
 }
 
-bool DiagnosticLogService::writeBufferLocked(std::string_view data) {
-    if (AtomicFile::write(bufferFile(), data)) {
-        return true;
+void DiagnosticLogService::writeBufferLocked() {
+    // Asked for now, made when the writer gets to it: a burst of events
+    // gives one write of the newest buffer.
+    writer_.request([this] { return currentBuffer(); });
+}
+
+std::string DiagnosticLogService::currentBuffer() const {
+    std::vector<std::shared_ptr<const std::string>> chunks;
+    std::size_t bytes = 0;
+    {
+        const std::lock_guard pieces(piecesMutex_);
+        if (unencodedEvents_ != 0) {
+            return {};
+        }
+        chunks.reserve(events_.size());
+        for (const auto& stored : events_) {
+            chunks.push_back(stored.chunk);
+        }
+        bytes = encodedLength(events_.size(), chunkBytes_);
     }
-    emitSystemLog(DiagnosticLogLevel::error, DiagnosticLogCategory::app,
-                  DiagnosticLogMessages::diagnosticBufferPersistenceFailed);
-    return false;
+    // The pieces never change once made: they are joined outside the lock.
+    return joinedChunks(chunks, bytes);
 }
 
 void DiagnosticLogService::emitSystemLog(DiagnosticLogLevel level, DiagnosticLogCategory category,
                                          std::string_view message) {
+    const std::lock_guard lock(systemLogMutex_);
     systemLog_.write(systemLogLevel(level), logSubsystem(), toRawValue(category), message);
 }
 
@@ -375,7 +457,13 @@ std::string DiagnosticLogService::systemLogText(std::string_view message, const 
 
 std::string DiagnosticLogService::encodedBuffer(const std::vector<DiagnosticLogEvent>& events) {
     try {
-        return joinedChunks(encodedChunks(events), 0);
+        std::vector<std::unique_ptr<const std::string>> chunks;
+        std::size_t bytes = 0;
+        for (const auto& event : events) {
+            chunks.push_back(std::make_unique<const std::string>(encodedChunk(event)));
+            bytes += chunks.back()->size();
+        }
+        return joinedChunks(chunks, encodedLength(events.size(), bytes));
     } catch (const nlohmann::json::exception&) {
         return {};
     }

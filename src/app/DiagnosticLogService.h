@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/CoalescingFileWriter.h"
 #include "app/DiagnosticLogEvent.h"
 #include "app/DiagnosticLogExport.h"
 #include "platform/Date.h"
@@ -21,6 +24,9 @@ namespace torrivane {
 // sensitive metadata, written to the system log and appended to a bounded
 // buffer kept in "diagnostic-events.json"; while it is off nothing is recorded
 // and the stored buffer is gone. Calls are serialised, so any thread may log.
+// Each event is encoded once, when it is recorded; the file is rewritten from
+// those pieces on a writer thread, in order, so that logging never waits for
+// the disk. Clearing, switching off and reloading wait for that writer first.
 class DiagnosticLogService {
 public:
     static constexpr std::size_t maximumBufferBytes = 5'242'880;
@@ -37,6 +43,8 @@ public:
     // file; `now` is the clock events are stamped and pruned with.
     DiagnosticLogService(UserDefaults& defaults, std::filesystem::path storageDirectory, SystemLog& systemLog,
                          std::function<Date()> now = currentDate);
+    // Writes what is still pending.
+    ~DiagnosticLogService();
     DiagnosticLogService(const DiagnosticLogService&) = delete;
     DiagnosticLogService& operator=(const DiagnosticLogService&) = delete;
 
@@ -60,6 +68,9 @@ public:
     void log(DiagnosticLogLevel level, DiagnosticLogCategory category, std::string_view message,
              const DiagnosticLogMetadata& metadata = {});
     void clear();
+    // Returns once the buffer file holds every event recorded before (or the
+    // write failed and the system log says so).
+    void flush();
 
     // The identifier of this installation in exported documents, created and
     // stored on first use; an empty stored text counts as none.
@@ -97,12 +108,24 @@ public:
     static std::optional<std::vector<DiagnosticLogEvent>> decodedBuffer(std::string_view bytes);
 
 private:
+    // An event with its piece of the file: the event's encoding, indented as
+    // an element of the array, or none when it cannot be encoded.
+    struct StoredEvent {
+        DiagnosticLogEvent event;
+        std::shared_ptr<const std::string> chunk;
+    };
+
+    void loadLocked(std::vector<DiagnosticLogEvent> events);
+    void appendLocked(DiagnosticLogEvent event);
+    void dropFirstLocked();
     void recordLocked(DiagnosticLogLevel level, DiagnosticLogCategory category, std::string_view message,
                       const DiagnosticLogMetadata& metadata);
     void clearLocked();
     void persistLocked();
     void pruneExpiredEventsLocked();
-    bool writeBufferLocked(std::string_view data);
+    void writeBufferLocked();
+    // The file's bytes for the buffer as it is; called by the writer.
+    std::string currentBuffer() const;
     void emitSystemLog(DiagnosticLogLevel level, DiagnosticLogCategory category, std::string_view message);
 
     mutable std::mutex mutex_;
@@ -110,9 +133,16 @@ private:
     std::filesystem::path storageDirectory_;
     SystemLog& systemLog_;
     std::function<Date()> now_;
-    std::vector<DiagnosticLogEvent> events_;
+    // The events change under both locks; the writer reads them under
+    // `piecesMutex_` alone, so that waiting for it under `mutex_` is safe.
+    mutable std::mutex piecesMutex_;
+    std::deque<StoredEvent> events_;
+    std::size_t chunkBytes_ = 0;      // of the events' pieces together
+    std::size_t unencodedEvents_ = 0; // events without a piece
     bool isConfigured_ = false;
     bool isEnabled_ = true;
+    std::mutex systemLogMutex_; // the writer reports failures from its thread
+    CoalescingFileWriter writer_;
 };
 
 } // namespace torrivane

@@ -1,6 +1,9 @@
 #include "assistant/ThermalHistoryFile.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -9,6 +12,7 @@
 
 #include <plist/plist.h>
 
+#include "assistant/XMLPropertyListWriter.h"
 #include "base/Numeric.h"
 #include "base/RawValue.h"
 #include "base/UnicodeText.h"
@@ -37,26 +41,6 @@ using OwnedText = std::unique_ptr<char, MallocFree>;
 
 // ---- writing
 
-plist_t stringNode(std::string_view text) {
-    return plist_new_string(xmlSafeText(text).c_str());
-}
-
-plist_t integerNode(std::int64_t value) {
-    // libplist 2.2 writes an 8-byte integer as signed, which is what a
-    // negative count needs.
-    return plist_new_uint(static_cast<uint64_t>(value));
-}
-
-plist_t dateNode(Date date) {
-    const double seconds = secondsSince1970(ThermalHistoryFile::storedDate(date)) - referenceDateSince1970;
-    return plist_new_date(static_cast<int32_t>(seconds), 0);
-}
-
-// Fixed key names are plain ASCII; labels used as keys go through `xmlSafeText` first.
-void setItem(plist_t dictionary, const char* key, plist_t value) {
-    plist_dict_set_item(dictionary, key, value);
-}
-
 // Dictionaries whose keys are all required and of one type: the key names are
 // written and read from the same table.
 template <typename Record, typename Field>
@@ -78,86 +62,111 @@ const Fields<ThermalLevelDurations, double> durationFields = {
     {"critical", &ThermalLevelDurations::critical},
 };
 
-template <typename Record, typename Field, typename Make>
-plist_t fieldsNode(const Record& record, const Fields<Record, Field>& fields, Make make) {
-    plist_t node = plist_new_dict();
-    for (const auto& [key, member] : fields) {
-        plist_dict_set_item(node, key, make(record.*member));
-    }
-    return node;
+void writeDate(XMLPropertyListWriter& writer, Date date) {
+    const double seconds = secondsSince1970(ThermalHistoryFile::storedDate(date)) - referenceDateSince1970;
+    writer.date(static_cast<int32_t>(seconds));
 }
 
-plist_t boolNode(bool value) {
-    return plist_new_bool(value);
-}
-
-plist_t sampleNode(const ThermalHistorySample& sample) {
-    plist_t node = plist_new_dict();
-    setItem(node, "measuredAt", dateNode(sample.measuredAt));
-    setItem(node, "level", integerNode(toRawValue(sample.level)));
-    setItem(node, "score", integerNode(sample.score));
+void writeSample(XMLPropertyListWriter& writer, const ThermalHistorySample& sample) {
+    writer.beginDictionary(false);
+    writer.fixedKey("measuredAt");
+    writeDate(writer, sample.measuredAt);
+    writer.fixedKey("level");
+    writer.integer(toRawValue(sample.level));
+    writer.fixedKey("score");
+    writer.integer(sample.score);
     if (sample.globalCPUPercent) {
-        setItem(node, "globalCPUPercent", plist_new_real(*sample.globalCPUPercent));
+        writer.fixedKey("globalCPUPercent");
+        writer.real(*sample.globalCPUPercent);
     }
     if (sample.temperatureCelsius) {
-        setItem(node, "temperatureCelsius", plist_new_real(*sample.temperatureCelsius));
+        writer.fixedKey("temperatureCelsius");
+        writer.real(*sample.temperatureCelsius);
     }
     if (sample.topOffenderLabel) {
-        setItem(node, "topOffenderLabel", stringNode(*sample.topOffenderLabel));
+        writer.fixedKey("topOffenderLabel");
+        writer.string(*sample.topOffenderLabel);
     }
     if (sample.topOffenderBundleIdentifier) {
-        setItem(node, "topOffenderBundleIdentifier", stringNode(*sample.topOffenderBundleIdentifier));
+        writer.fixedKey("topOffenderBundleIdentifier");
+        writer.string(*sample.topOffenderBundleIdentifier);
     }
-    setItem(node, "contextFlags", fieldsNode(sample.contextFlags, contextFlagFields, boolNode));
-    return node;
+    writer.fixedKey("contextFlags");
+    writer.beginDictionary(false);
+    for (const auto& [key, member] : contextFlagFields) {
+        writer.fixedKey(key);
+        writer.boolean(sample.contextFlags.*member);
+    }
+    writer.endDictionary();
+    writer.endDictionary();
 }
 
-plist_t summaryNode(const ThermalDailySummary& summary) {
-    plist_t node = plist_new_dict();
-    setItem(node, "dayIdentifier", stringNode(summary.dayIdentifier));
-    setItem(node, "levelDurations", fieldsNode(summary.levelDurations, durationFields, plist_new_real));
-    setItem(node, "throttlingEpisodeCount", integerNode(summary.throttlingEpisodeCount));
-    setItem(node, "criticalEpisodeCount", integerNode(summary.criticalEpisodeCount));
-    // Labels read from a foreign file may become equal once made XML-safe;
-    // their counts are added so that no key silently replaces another.
+// Labels read from a foreign file may become equal once made XML-safe. Counts
+// of such labels are added, so that no key silently replaces another; of
+// their bundle identifiers the last one is kept, at the place of the first.
+template <typename Value, typename Merge>
+std::vector<std::pair<std::string, Value>> xmlSafeKeys(const std::map<std::string, Value>& entries, Merge merge) {
+    std::vector<std::pair<std::string, Value>> result;
+    result.reserve(entries.size());
+    std::map<std::string, std::size_t> indexBySafeKey;
+    for (const auto& [key, value] : entries) {
+        std::string safe = xmlSafeText(key);
+        const auto [found, inserted] = indexBySafeKey.try_emplace(safe, result.size());
+        if (inserted) {
+            result.emplace_back(std::move(safe), value);
+        } else {
+            merge(result[found->second].second, value);
+        }
+    }
+    return result;
+}
+
+void writeSummary(XMLPropertyListWriter& writer, const ThermalDailySummary& summary) {
+    writer.beginDictionary(false);
+    writer.fixedKey("dayIdentifier");
+    writer.string(summary.dayIdentifier);
+    writer.fixedKey("levelDurations");
+    writer.beginDictionary(false);
+    for (const auto& [key, member] : durationFields) {
+        writer.fixedKey(key);
+        writer.real(summary.levelDurations.*member);
+    }
+    writer.endDictionary();
+    writer.fixedKey("throttlingEpisodeCount");
+    writer.integer(summary.throttlingEpisodeCount);
+    writer.fixedKey("criticalEpisodeCount");
+    writer.integer(summary.criticalEpisodeCount);
+    // Sorted by the safe key, as a dictionary built from a sorted map of them is.
     std::map<std::string, std::int64_t> counts;
     for (const auto& [label, count] : summary.topOffenderCounts) {
         auto& total = counts[xmlSafeText(label)];
         total = saturatingAdd(total, count);
     }
-    plist_t countsNode = plist_new_dict();
+    writer.fixedKey("topOffenderCounts");
+    writer.beginDictionary(counts.empty());
     for (const auto& [label, count] : counts) {
-        setItem(countsNode, label.c_str(), integerNode(count));
+        writer.key(label);
+        writer.integer(count);
     }
-    setItem(node, "topOffenderCounts", countsNode);
+    if (!counts.empty()) {
+        writer.endDictionary();
+    }
     if (summary.topOffenderBundleIdentifiers) {
-        plist_t identifiers = plist_new_dict();
-        for (const auto& [label, identifier] : *summary.topOffenderBundleIdentifiers) {
-            setItem(identifiers, xmlSafeText(label).c_str(), stringNode(identifier));
+        const auto identifiers = xmlSafeKeys(*summary.topOffenderBundleIdentifiers,
+                                             [](std::string& kept, const std::string& later) { kept = later; });
+        writer.fixedKey("topOffenderBundleIdentifiers");
+        writer.beginDictionary(identifiers.empty());
+        for (const auto& [label, identifier] : identifiers) {
+            writer.key(label);
+            writer.string(identifier);
         }
-        setItem(node, "topOffenderBundleIdentifiers", identifiers);
-    }
-    setItem(node, "updatedAt", dateNode(summary.updatedAt));
-    return node;
-}
-
-// XML readers turn a carriage return in text into a line feed unless it is
-// written as a reference. libplist's own layout uses only line feeds and tabs,
-// so every carriage return in its output is inside a string or key.
-std::string referencingCarriageReturns(std::string_view xml) {
-    if (xml.find('\r') == std::string_view::npos) {
-        return std::string(xml);
-    }
-    std::string result;
-    result.reserve(xml.size());
-    for (const char character : xml) {
-        if (character == '\r') {
-            result.append("&#13;");
-        } else {
-            result.push_back(character);
+        if (!identifiers.empty()) {
+            writer.endDictionary();
         }
     }
-    return result;
+    writer.fixedKey("updatedAt");
+    writeDate(writer, summary.updatedAt);
+    writer.endDictionary();
 }
 
 // ---- reading
@@ -373,25 +382,25 @@ std::optional<ThermalDailySummary> decodeSummary(plist_t node) {
 } // namespace
 
 std::string ThermalHistoryFile::encode(const ThermalHistoryEnvelope& envelope) {
-    const OwnedPropertyListNode root(plist_new_dict());
-    setItem(root.get(), "schemaVersion", integerNode(envelope.schemaVersion));
-    plist_t samples = plist_new_array();
+    // About 700 bytes a sample; one allocation for a full hour.
+    XMLPropertyListWriter writer(1024 + envelope.samples.size() * 800);
+    writer.beginDictionary(false);
+    writer.fixedKey("schemaVersion");
+    writer.integer(envelope.schemaVersion);
+    writer.fixedKey("samples");
+    writer.beginArray(envelope.samples.empty());
     for (const auto& sample : envelope.samples) {
-        plist_array_append_item(samples, sampleNode(sample));
+        writeSample(writer, sample);
     }
-    setItem(root.get(), "samples", samples);
+    if (!envelope.samples.empty()) {
+        writer.endArray();
+    }
     if (envelope.todaySummary) {
-        setItem(root.get(), "todaySummary", summaryNode(*envelope.todaySummary));
+        writer.fixedKey("todaySummary");
+        writeSummary(writer, *envelope.todaySummary);
     }
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    if (xml == nullptr) {
-        return {};
-    }
-    std::string document = referencingCarriageReturns(std::string_view(xml, length));
-    plist_to_xml_free(xml);
-    return document;
+    writer.endDictionary();
+    return std::move(writer).finish();
 }
 
 std::optional<ThermalHistoryEnvelope> ThermalHistoryFile::decode(std::string_view bytes) {
@@ -417,10 +426,19 @@ std::optional<ThermalHistoryEnvelope> ThermalHistoryFile::decode(std::string_vie
         return std::nullopt;
     }
     envelope.schemaVersion = *schemaVersion;
-    const uint32_t count = plist_array_get_size(samples);
-    envelope.samples.reserve(count);
-    for (uint32_t index = 0; index < count; ++index) {
-        auto sample = decodeSample(plist_array_get_item(samples, index));
+    envelope.samples.reserve(plist_array_get_size(samples));
+    // Walked with an iterator: fetching by index walks a binary list's array
+    // from its start for every item.
+    plist_array_iter iterator = nullptr;
+    plist_array_new_iter(samples, &iterator);
+    const std::unique_ptr<void, decltype(&std::free)> ownedIterator(iterator, &std::free);
+    for (;;) {
+        plist_t node = nullptr;
+        plist_array_next_item(samples, iterator, &node);
+        if (node == nullptr) {
+            break;
+        }
+        auto sample = decodeSample(node);
         if (!sample) {
             return std::nullopt;
         }

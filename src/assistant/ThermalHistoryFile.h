@@ -21,7 +21,8 @@ struct ThermalHistoryEnvelope {
     bool operator==(const ThermalHistoryEnvelope&) const = default;
 };
 
-// The history file's coding: an XML property list (version 1.0) through libplist.
+// The history file's coding: an XML property list (version 1.0), written in
+// one pass in the layout libplist gives one, read through libplist.
 class ThermalHistoryFile {
 public:
     // Far above a day of labels at the fastest cadence; a larger file is not

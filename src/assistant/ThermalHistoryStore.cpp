@@ -5,9 +5,11 @@
 #include <system_error>
 #include <utility>
 
+#include <sys/stat.h>
+
+#include "base/Numeric.h"
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
-#include "base/Numeric.h"
 
 namespace torrivane {
 
@@ -27,7 +29,7 @@ std::filesystem::path ThermalHistoryStore::defaultFileURL() {
 ThermalMonitoringSnapshot ThermalHistoryStore::record(const ThermalHistorySample& sample) {
     const std::lock_guard lock(mutex_);
     const Date now = sample.measuredAt;
-    LoadedEnvelope loaded = loadEnvelope();
+    LoadedEnvelope loaded = loadEnvelope(true);
     Envelope envelope = normalized(std::move(loaded.envelope), now);
     std::optional<ThermalHistorySample> previous;
     if (!envelope.samples.empty()) {
@@ -38,15 +40,16 @@ ThermalMonitoringSnapshot ThermalHistoryStore::record(const ThermalHistorySample
     envelope.samples = pruned(std::move(envelope.samples), now);
     // An unreadable file is kept as "<name>.corrupt" before it is replaced;
     // when it cannot be moved, it is not overwritten either.
+    ThermalMonitoringSnapshot snapshot = makeSnapshot(envelope, now);
     if (!loaded.unreadable || AtomicFile::moveAside(fileURL_)) {
-        saveEnvelope(envelope);
+        saveEnvelope(std::move(envelope));
     }
-    return makeSnapshot(envelope, now);
+    return snapshot;
 }
 
 ThermalMonitoringSnapshot ThermalHistoryStore::loadSnapshot(Date now) {
     const std::lock_guard lock(mutex_);
-    return makeSnapshot(normalized(loadEnvelope().envelope, now), now);
+    return makeSnapshot(normalized(loadEnvelope(false).envelope, now), now);
 }
 
 void ThermalHistoryStore::clear() {
@@ -55,6 +58,7 @@ void ThermalHistoryStore::clear() {
     std::filesystem::remove(fileURL_, ignored);
     // A history the user turns off is gone, also the copy of an unreadable file kept aside.
     std::filesystem::remove(AtomicFile::asidePath(fileURL_), ignored);
+    cached_.reset();
 }
 
 ThermalHistoryStore::Envelope ThermalHistoryStore::normalized(Envelope envelope, Date now) const {
@@ -142,10 +146,36 @@ void ThermalHistoryStore::sortSamples(std::vector<ThermalHistorySample>& samples
                      });
 }
 
-ThermalHistoryStore::LoadedEnvelope ThermalHistoryStore::loadEnvelope() const {
+std::optional<ThermalHistoryStore::FileStamp> ThermalHistoryStore::stamp(const std::filesystem::path& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+    return FileStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::int64_t>(status.st_size),
+                     status.st_mtim.tv_sec * nanosecondsPerSecond + status.st_mtim.tv_nsec,
+                     status.st_ctim.tv_sec * nanosecondsPerSecond + status.st_ctim.tv_nsec};
+}
+
+ThermalHistoryStore::LoadedEnvelope ThermalHistoryStore::loadEnvelope(bool takeKept) {
+    // Stamped before reading: a file replaced in between is then read again next time.
+    const auto before = stamp(fileURL_);
+    if (before && cached_ && cached_->stamp == *before) {
+        if (!takeKept) {
+            return {cached_->envelope, false};
+        }
+        LoadedEnvelope loaded{std::move(cached_->envelope), false};
+        cached_.reset();
+        return loaded;
+    }
+    cached_.reset();
     const auto bytes = AtomicFile::read(fileURL_, ThermalHistoryFile::maximumBytes);
     if (bytes) {
         if (auto envelope = ThermalHistoryFile::decode(*bytes)) {
+            if (before) {
+                cached_ = CachedEnvelope{*before, *envelope};
+            }
             return {std::move(*envelope), false};
         }
         return {Envelope{}, true};
@@ -157,13 +187,17 @@ ThermalHistoryStore::LoadedEnvelope ThermalHistoryStore::loadEnvelope() const {
     return {Envelope{}, exists};
 }
 
-void ThermalHistoryStore::saveEnvelope(const Envelope& envelope) const {
+void ThermalHistoryStore::saveEnvelope(Envelope envelope) {
+    cached_.reset();
     if (fileURL_.empty()) {
         return;
     }
     const std::string document = ThermalHistoryFile::encode(envelope);
-    if (!document.empty()) {
-        AtomicFile::write(fileURL_, document); // a failed write leaves the old file as it was
+    // A failed write leaves the old file as it was, to be read again.
+    if (!document.empty() && AtomicFile::write(fileURL_, document)) {
+        if (const auto written = stamp(fileURL_)) {
+            cached_ = CachedEnvelope{*written, std::move(envelope)};
+        }
     }
 }
 

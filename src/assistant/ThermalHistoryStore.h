@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -14,8 +15,10 @@
 namespace torrivane {
 
 // Keeps the last hour of samples and today's summary in
-// "thermal-history.plist". Nothing is held in memory between calls: each
-// record reads the whole file, folds the sample in and writes it back.
+// "thermal-history.plist". Each record folds the sample into the file's
+// history and writes the whole file back. The file is the state: the envelope
+// last written or read is kept only to spare decoding the same bytes again,
+// and is used only while the file on disk is the one it came from.
 // Public calls are serialised, so it is callable from any thread.
 class ThermalHistoryStore {
 public:
@@ -66,14 +69,34 @@ private:
         bool unreadable = false; // a file exists but gives no envelope
     };
 
-    LoadedEnvelope loadEnvelope() const;
-    void saveEnvelope(const Envelope& envelope) const;
+    // What tells one file on disk from another: an atomic replace gives a
+    // new inode, a write in place a new change time.
+    struct FileStamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        std::int64_t changedNanoseconds = 0;
+
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct CachedEnvelope {
+        FileStamp stamp;
+        Envelope envelope;
+    };
+
+    static std::optional<FileStamp> stamp(const std::filesystem::path& path);
+    // `takeKept`: the caller rewrites the file, so the kept envelope is
+    // handed over rather than copied.
+    LoadedEnvelope loadEnvelope(bool takeKept);
+    void saveEnvelope(Envelope envelope);
 
     const std::filesystem::path fileURL_;
     const GregorianCalendar calendar_;
     const double historyDuration_;
     const double maximumAttributionGap_;
     std::mutex mutex_;
+    std::optional<CachedEnvelope> cached_; // guarded by mutex_
 };
 
 } // namespace torrivane

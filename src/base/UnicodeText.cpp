@@ -105,9 +105,12 @@ std::string characterPrefix(std::string_view text, std::size_t maximumCharacters
     return std::string(text.substr(0, prefixByteLength(text, maximumCharacters, nullptr)));
 }
 
-int localizedCaseInsensitiveCompare(std::string_view left, std::string_view right) {
-    // Collator::compare is const but an instance is kept per thread, so no
-    // caller has to know whether ICU's implementation is safe to share.
+namespace {
+
+// Collator::compare is const but an instance is kept per thread, so no
+// caller has to know whether ICU's implementation is safe to share. None
+// when ICU has no collator at all.
+icu::Collator* caseInsensitiveCollator() {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
         // The C/POSIX locale maps to ICU's "en_US_POSIX", whose tailoring puts
@@ -124,7 +127,14 @@ int localizedCaseInsensitiveCompare(std::string_view left, std::string_view righ
         }
         return made;
     }();
-    if (!collator) {
+    return collator.get();
+}
+
+} // namespace
+
+int localizedCaseInsensitiveCompare(std::string_view left, std::string_view right) {
+    icu::Collator* const collator = caseInsensitiveCollator();
+    if (collator == nullptr) {
         const std::string a = lowercased(left);
         const std::string b = lowercased(right);
         return a < b ? -1 : (b < a ? 1 : 0);
@@ -134,6 +144,28 @@ int localizedCaseInsensitiveCompare(std::string_view left, std::string_view righ
         collator->compareUTF8(icu::StringPiece(left.data(), static_cast<int32_t>(left.size())),
                               icu::StringPiece(right.data(), static_cast<int32_t>(right.size())), status);
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+std::string localizedCaseInsensitiveSortKey(std::string_view text) {
+    icu::Collator* const collator = caseInsensitiveCollator();
+    if (collator == nullptr) {
+        return lowercased(text);
+    }
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::string key(64, '\0');
+    for (;;) {
+        const int32_t length =
+            collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        if (length <= 0) {
+            return lowercased(text);
+        }
+        if (static_cast<std::size_t>(length) <= key.size()) {
+            key.resize(static_cast<std::size_t>(length)); // ends with its zero byte, which compares least
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(length));
+    }
 }
 
 std::string lowercased(std::string_view text) {

@@ -25,6 +25,11 @@ std::string characterPrefix(std::string_view text, std::size_t maximumCharacters
 // case-insensitive compare): negative, zero or positive. Made once per thread.
 int localizedCaseInsensitiveCompare(std::string_view left, std::string_view right);
 
+// Bytes that order as `localizedCaseInsensitiveCompare` orders the texts
+// (compared as unsigned bytes, `std::string`'s order): for sorting many
+// texts, each made once.
+std::string localizedCaseInsensitiveSortKey(std::string_view text);
+
 // Lower-cased with the root locale's Unicode rules.
 std::string lowercased(std::string_view text);
 

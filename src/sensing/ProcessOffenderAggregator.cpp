@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <string_view>
 
 #include "base/Numeric.h"
-#include "sensing/ProcessClassification.h"
 #include "base/UnicodeText.h"
+#include "sensing/ProcessClassification.h"
+#include "sensing/ProcessClassificationCache.h"
 
 namespace torrivane {
 
@@ -14,21 +16,58 @@ namespace {
 
 constexpr double nanosecondsPerSecond = 1'000'000'000.0;
 
-// Shares are never NaN here (deltas come from finite, positive elapsed times;
-// offenders clamp theirs), so both orders are strict weak orderings.
-bool busierDelta(const ProcessOffenderAggregator::ProcessDelta& left,
-                 const ProcessOffenderAggregator::ProcessDelta& right) {
-    if (left.cpuPercent != right.cpuPercent) {
-        return left.cpuPercent > right.cpuPercent;
+// Busiest first; equal shares by name under a localized, case-insensitive
+// comparison; equal in both, in their order. Shares are never NaN here
+// (deltas come from finite, positive elapsed times; offenders clamp theirs).
+// Names are compared through sort keys made once per item, and only among
+// equal shares, where ticks of 10 ms make many: a comparison per pair would
+// grow with the square of a long list of equals.
+// Items are large: the order is found on their indices, then each item is
+// moved along its cycle of the permutation, in place.
+template <typename Item, typename Share, typename SortKey>
+void sortBusiestFirst(std::vector<Item>& items, Share share, SortKey sortKey) {
+    if (items.size() < 2) {
+        return;
     }
-    return localizedCaseInsensitiveCompare(left.reading->name, right.reading->name) < 0;
-}
-
-bool busierOffender(const ProcessOffender& left, const ProcessOffender& right) {
-    if (left.cpuPercent() != right.cpuPercent()) {
-        return left.cpuPercent() > right.cpuPercent();
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t left, std::size_t right) { return share(items[left]) > share(items[right]); });
+    std::vector<std::pair<std::string, std::size_t>> equals; // one run of equal shares, with keys
+    for (std::size_t start = 0; start < order.size();) {
+        std::size_t end = start + 1;
+        while (end < order.size() && share(items[order[end]]) == share(items[order[start]])) {
+            ++end;
+        }
+        if (end - start > 1) {
+            equals.clear();
+            for (std::size_t position = start; position < end; ++position) {
+                equals.emplace_back(sortKey(items[order[position]]), order[position]);
+            }
+            std::stable_sort(equals.begin(), equals.end(),
+                             [](const auto& left, const auto& right) { return left.first < right.first; });
+            for (std::size_t position = start; position < end; ++position) {
+                order[position] = equals[position - start].second;
+            }
+        }
+        start = end;
     }
-    return localizedCaseInsensitiveCompare(left.displayName(), right.displayName()) < 0;
+    // Position p receives the item at order[p].
+    for (std::size_t first = 0; first < order.size(); ++first) {
+        if (order[first] == first) {
+            continue;
+        }
+        Item held = std::move(items[first]);
+        std::size_t position = first;
+        while (order[position] != first) {
+            const std::size_t from = order[position];
+            items[position] = std::move(items[from]);
+            order[position] = position;
+            position = from;
+        }
+        items[position] = std::move(held);
+        order[position] = position;
+    }
 }
 
 // Counts from the configuration are at least 1 but may be the largest
@@ -42,11 +81,17 @@ std::size_t capped(std::size_t size, int maximum) {
 ProcessOffenderAggregator::ProcessOffenderAggregator(ProcessOffenderConfiguration configuration,
                                                      const ReadingsByPID& previousReadingsByPID,
                                                      const std::vector<ProcessCPUReading>& currentReadings,
-                                                     const HistoryByOffenderID& existingHistoryByOffenderID, Date now)
+                                                     const HistoryByOffenderID& existingHistoryByOffenderID, Date now,
+                                                     ProcessClassificationCache* classifications)
     : configuration_(std::move(configuration)), previousReadingsByPID_(previousReadingsByPID),
-      currentReadings_(currentReadings), existingHistoryByOffenderID_(existingHistoryByOffenderID), now_(now) {}
+      currentReadings_(currentReadings), existingHistoryByOffenderID_(existingHistoryByOffenderID), now_(now),
+      classifications_(classifications) {}
 
 ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate() const {
+    return aggregate(existingHistoryByOffenderID_);
+}
+
+ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryByOffenderID history) const {
     // Deltas and groups in one pass, in process-list order. A process id
     // listed twice counts once, with its first reading (as the engine keeps it).
     std::vector<Group> groups;
@@ -57,19 +102,28 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate() const {
         if (!seenProcessIdentifiers.insert(reading.processIdentifier).second) {
             continue;
         }
-        auto processDelta = delta(reading);
-        if (!processDelta) {
+        const auto processShare = share(reading);
+        if (!processShare) {
             continue;
         }
-        GroupIdentity identity = groupIdentity(reading, processDelta->category);
-        const auto [entry, inserted] = groupIndexByID.try_emplace(identity.id, groups.size());
-        if (inserted) {
-            groups.push_back(Group{std::move(identity), processDelta->category, {}});
+        ProcessDelta processDelta{&reading, *processShare, ProcessOffenderCategory::unknown};
+        GroupIdentity made;
+        const GroupIdentity* identity = &made;
+        if (classifications_ != nullptr) {
+            const auto& classified = classifications_->classify(reading); // stays where it is while we run
+            processDelta.category = classified.category;
+            identity = &classified.identity;
+        } else {
+            processDelta.category = category(reading);
+            made = groupIdentity(reading, processDelta.category);
         }
-        groups[entry->second].deltas.push_back(*processDelta);
+        const auto [entry, inserted] = groupIndexByID.try_emplace(identity->id, groups.size());
+        if (inserted) {
+            groups.push_back(Group{*identity, processDelta.category, {}});
+        }
+        groups[entry->second].deltas.push_back(processDelta);
     }
 
-    HistoryByOffenderID history = existingHistoryByOffenderID_;
     std::vector<ProcessOffender> offenders;
     offenders.reserve(groups.size());
     for (auto& group : groups) {
@@ -77,7 +131,9 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate() const {
     }
     // Equal in share and name: the order of first appearance, which keeps
     // the list steady from one sample to the next.
-    std::stable_sort(offenders.begin(), offenders.end(), busierOffender);
+    sortBusiestFirst(
+        offenders, [](const ProcessOffender& offender) { return offender.cpuPercent(); },
+        [this](const ProcessOffender& offender) { return sortKey(offender.displayName()); });
 
     const bool indexingLikely =
         std::any_of(offenders.begin(), offenders.end(), [this](const ProcessOffender& offender) {
@@ -100,6 +156,18 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate() const {
 
 std::optional<ProcessOffenderAggregator::ProcessDelta>
 ProcessOffenderAggregator::delta(const ProcessCPUReading& reading) const {
+    const auto processShare = share(reading);
+    if (!processShare) {
+        return std::nullopt;
+    }
+    return ProcessDelta{&reading, *processShare, category(reading)};
+}
+
+std::string ProcessOffenderAggregator::sortKey(const std::string& name) const {
+    return classifications_ != nullptr ? classifications_->sortKey(name) : localizedCaseInsensitiveSortKey(name);
+}
+
+std::optional<double> ProcessOffenderAggregator::share(const ProcessCPUReading& reading) const {
     if (reading.processIdentifier == configuration_.excludedProcessIdentifier()) {
         return std::nullopt;
     }
@@ -127,9 +195,7 @@ ProcessOffenderAggregator::delta(const ProcessCPUReading& reading) const {
     }
     const auto usedNanoseconds =
         static_cast<double>(reading.cumulativeCPUTimeNanoseconds - previous.cumulativeCPUTimeNanoseconds);
-    const double share =
-        usedNanoseconds / (elapsedSeconds * nanosecondsPerSecond) * 100.0 / configuration_.processorCount();
-    return ProcessDelta{&reading, share, category(reading)};
+    return usedNanoseconds / (elapsedSeconds * nanosecondsPerSecond) * 100.0 / configuration_.processorCount();
 }
 
 ProcessOffenderAggregator::GroupIdentity ProcessOffenderAggregator::groupIdentity(const ProcessCPUReading& reading,
@@ -161,7 +227,9 @@ ProcessOffenderAggregator::GroupIdentity ProcessOffenderAggregator::groupIdentit
 
 ProcessOffender ProcessOffenderAggregator::makeOffender(Group group, HistoryByOffenderID& history) const {
     // Equal in share and name: process-list order.
-    std::stable_sort(group.deltas.begin(), group.deltas.end(), busierDelta);
+    sortBusiestFirst(
+        group.deltas, [](const ProcessDelta& processDelta) { return processDelta.cpuPercent; },
+        [this](const ProcessDelta& processDelta) { return sortKey(processDelta.reading->name); });
 
     double total = 0;
     for (const auto& processDelta : group.deltas) {

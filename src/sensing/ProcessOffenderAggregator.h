@@ -13,6 +13,8 @@
 
 namespace torrivane {
 
+class ProcessClassificationCache;
+
 // One aggregation pass: two successive process samples to the visible CPU
 // consumers and their histories. Made fresh for every sample and used at
 // once: it refers to the readings and histories it is given, which must
@@ -56,11 +58,17 @@ public:
         bool isIndexingOrSetupLikely = false;
     };
 
+    // With `classifications`, each process is classified once while it runs
+    // (the engine keeps them between samples); without, at every pass.
     ProcessOffenderAggregator(ProcessOffenderConfiguration configuration, const ReadingsByPID& previousReadingsByPID,
                               const std::vector<ProcessCPUReading>& currentReadings,
-                              const HistoryByOffenderID& existingHistoryByOffenderID, Date now);
+                              const HistoryByOffenderID& existingHistoryByOffenderID, Date now,
+                              ProcessClassificationCache* classifications = nullptr);
 
     Result aggregate() const;
+    // The same from histories handed over whole, which spares copying them:
+    // the engine gives its own and takes back the result's.
+    Result aggregate(HistoryByOffenderID history) const;
 
     // The process's share, or none when it cannot be compared or is not counted.
     std::optional<ProcessDelta> delta(const ProcessCPUReading& reading) const;
@@ -91,11 +99,17 @@ public:
     static ProcessOffenderCategory category(const ProcessCPUReading& reading);
 
 private:
+    // The process's share since its previous reading, before classifying it.
+    std::optional<double> share(const ProcessCPUReading& reading) const;
+    // The name's collation key, for sorting equal shares by name.
+    std::string sortKey(const std::string& name) const;
+
     ProcessOffenderConfiguration configuration_;
     const ReadingsByPID& previousReadingsByPID_;
     const std::vector<ProcessCPUReading>& currentReadings_;
     const HistoryByOffenderID& existingHistoryByOffenderID_;
     Date now_;
+    ProcessClassificationCache* classifications_;
 };
 
 } // namespace torrivane

@@ -23,8 +23,9 @@ ProcessOffenderSnapshot ProcessOffenderEngine::sample(const ProcessOffenderConfi
     ProcessOffenderSnapshot snapshot{ProcessOffenderSnapshotState::collecting, {}, false, now};
     if (!previousReadingsByPID_.empty()) {
         ProcessOffenderAggregator::Result result =
-            ProcessOffenderAggregator(configuration, previousReadingsByPID_, readings, historyByOffenderID_, now)
-                .aggregate();
+            ProcessOffenderAggregator(configuration, previousReadingsByPID_, readings, historyByOffenderID_, now,
+                                      &classifications_)
+                .aggregate(std::move(historyByOffenderID_));
         historyByOffenderID_ = std::move(result.historyByOffenderID);
         snapshot = ProcessOffenderSnapshot{ProcessOffenderSnapshotState::ready, std::move(result.visibleOffenders),
                                            result.isIndexingOrSetupLikely, now};
@@ -39,6 +40,7 @@ ProcessOffenderSnapshot ProcessOffenderEngine::sample(const ProcessOffenderConfi
         next.try_emplace(processIdentifier, std::move(reading));
     }
     previousReadingsByPID_ = std::move(next);
+    classifications_.retain(previousReadingsByPID_);
     return snapshot;
 }
 
@@ -46,6 +48,7 @@ void ProcessOffenderEngine::reset() {
     const std::lock_guard lock(mutex_);
     previousReadingsByPID_.clear();
     historyByOffenderID_.clear();
+    classifications_.clear();
 }
 
 } // namespace torrivane

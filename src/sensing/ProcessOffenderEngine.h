@@ -5,6 +5,7 @@
 
 #include "platform/Date.h"
 #include "sensing/ProcessCPUReadingProviding.h"
+#include "sensing/ProcessClassificationCache.h"
 #include "sensing/ProcessOffenderAggregator.h"
 #include "sensing/ProcessOffenderConfiguration.h"
 #include "sensing/ProcessOffenderModel.h"
@@ -31,6 +32,7 @@ private:
     std::shared_ptr<ProcessCPUReadingProviding> provider_;
     ProcessOffenderAggregator::ReadingsByPID previousReadingsByPID_;
     ProcessOffenderAggregator::HistoryByOffenderID historyByOffenderID_;
+    ProcessClassificationCache classifications_;
 };
 
 } // namespace torrivane

@@ -52,10 +52,12 @@ TEST_P(DiagnosticLogServiceFaultTest, AFailedWriteKeepsThePreviousBufferAndTells
     auto service = makeService();
     service.configure(true);
     service.log(DiagnosticLogLevel::info, DiagnosticLogCategory::thermal, "before");
+    service.flush(); // the buffer is written on the log's own thread
     const std::string before = contents(bufferPath());
     {
         ScopedAtomicFileFault fault(GetParam());
         service.log(DiagnosticLogLevel::warning, DiagnosticLogCategory::thermal, "during");
+        service.flush();
         EXPECT_EQ(fault.hits(), 1);
     }
     EXPECT_EQ(persistenceFailures(), 1);
@@ -70,8 +72,10 @@ TEST_P(DiagnosticLogServiceFaultTest, AFailedWriteKeepsThePreviousBufferAndTells
     relaunched.configure(true);
     EXPECT_THAT(messages(relaunched.events()),
                 ::testing::ElementsAre("Diagnostic logs enabled", "before", "Diagnostic logs enabled"));
+    relaunched.flush();
 
     service.log(DiagnosticLogLevel::info, DiagnosticLogCategory::thermal, "after");
+    service.flush();
     const auto stored = DiagnosticLogService::decodedBuffer(contents(bufferPath()));
     ASSERT_TRUE(stored);
     EXPECT_THAT(messages(*stored), ::testing::ElementsAre("Diagnostic logs enabled", "before", "during", "after"));
@@ -88,12 +92,14 @@ TEST_P(DiagnosticLogServiceFolderFaultTest, AFolderThatCannotBeMadeIsTriedAgainB
     {
         ScopedAtomicFileFault fault(GetParam());
         service.configure(true); // writes the buffer, then records its first event
+        service.flush();
         EXPECT_GE(fault.hits(), 1);
     }
     EXPECT_GE(persistenceFailures(), 1);
     EXPECT_FALSE(std::filesystem::exists(folder()));
     EXPECT_THAT(messages(service.events()), ::testing::ElementsAre("Diagnostic logs enabled"));
     service.log(DiagnosticLogLevel::info, DiagnosticLogCategory::app, "after");
+    service.flush();
     const auto stored = DiagnosticLogService::decodedBuffer(contents(bufferPath()));
     ASSERT_TRUE(stored);
     EXPECT_THAT(messages(*stored), ::testing::ElementsAre("Diagnostic logs enabled", "after"));

@@ -139,6 +139,7 @@ TEST_F(DiagnosticLogServiceTest, EventsBeforeConfigurationReachOnlyTheSystemLog)
     auto earlier = makeService();
     earlier->configure(true);
     earlier->log(DiagnosticLogLevel::info, DiagnosticLogCategory::app, "From an earlier run");
+    earlier->flush();
     const std::string stored = fileContents(bufferPath());
 
     auto service = makeService();
@@ -162,6 +163,7 @@ TEST_F(DiagnosticLogServiceTest, OffDeletesTheBufferAndOnStartsAfresh) {
     auto service = makeService();
     service->configure(true);
     service->log(DiagnosticLogLevel::info, DiagnosticLogCategory::app, "Monitoring paused by user");
+    service->flush();
     ASSERT_TRUE(std::filesystem::exists(bufferPath()));
 
     service->configure(false);
@@ -174,8 +176,10 @@ TEST_F(DiagnosticLogServiceTest, OffDeletesTheBufferAndOnStartsAfresh) {
 
     service->configure(true);
     EXPECT_THAT(messages(service->events()), ElementsAre("Diagnostic logs enabled"));
+    service->flush();
     EXPECT_THAT(messages(storedEvents()), ElementsAre("Diagnostic logs enabled"));
     service->configure(true);
+    service->flush();
     EXPECT_THAT(messages(storedEvents()), ElementsAre("Diagnostic logs enabled", "Diagnostic logs enabled"));
 }
 
@@ -191,6 +195,7 @@ TEST_F(DiagnosticLogServiceTest, KeepsEventsOfExactlyOneWeekAndDropsOlderOnes) {
     service->log(DiagnosticLogLevel::info, DiagnosticLogCategory::app, "Now");
 
     EXPECT_THAT(messages(service->events()), ElementsAre("Exactly a week old", "Now"));
+    service->flush();
     EXPECT_THAT(messages(storedEvents()), ElementsAre("Exactly a week old", "Now"));
 }
 
@@ -201,6 +206,7 @@ TEST_F(DiagnosticLogServiceTest, StoredEventsComeBackWhole) {
     service->log(DiagnosticLogLevel::debug, DiagnosticLogCategory::updates, "Caf\xC3\xA9 \xFF",
                  {{"kind", "critical"}, {"quote", "\"\\\n"}});
     const auto inMemory = service->events();
+    service->flush();
 
     auto reloaded = makeService();
     reloaded->configure(true);
@@ -272,6 +278,7 @@ TEST_F(DiagnosticLogServiceTest, SizeCapDropsTheOldestEventsUntilTheBufferFits) 
     EXPECT_EQ(events[events.size() - 2].message, "Diagnostic logs enabled");
     EXPECT_EQ(events.back().message, repeated("z", 420));
 
+    service->flush();
     const std::string file = fileContents(bufferPath());
     EXPECT_LE(file.size(), DiagnosticLogService::maximumBufferBytes);
     EXPECT_EQ(file, DiagnosticLogService::encodedBuffer(events));
@@ -306,6 +313,7 @@ TEST_F(DiagnosticLogServiceTest, ABufferFileJustOverTheCapKeepsItsNewestEvents) 
     EXPECT_TRUE(std::equal(events.begin(), events.end() - 1, stored.end() - static_cast<std::ptrdiff_t>(kept)))
         << "the newest are kept in their order";
     EXPECT_EQ(events.back().message, "Diagnostic logs enabled");
+    service->flush();
     EXPECT_LE(fileContents(bufferPath()).size(), DiagnosticLogService::maximumBufferBytes);
     EXPECT_FALSE(std::filesystem::exists(bufferPath().string() + ".corrupt"));
 }
@@ -316,6 +324,7 @@ TEST_F(DiagnosticLogServiceTest, ABufferFileFarBeyondTheCapIsSetAsideNotDropped)
     auto service = makeService();
     service->configure(true);
     EXPECT_THAT(messages(service->events()), ElementsAre("Diagnostic logs enabled"));
+    service->flush();
     EXPECT_THAT(messages(storedEvents()), ElementsAre("Diagnostic logs enabled"));
     EXPECT_EQ(fileContents(bufferPath().string() + ".corrupt"), huge) << "kept where the user can find it";
 }
@@ -354,6 +363,7 @@ TEST_F(DiagnosticLogServiceTest, BufferThatDoesNotDecodeLoadsAsEmpty) {
         auto service = makeService();
         service->configure(true);
         EXPECT_THAT(messages(service->events()), ElementsAre("Diagnostic logs enabled")) << testCase.name;
+        service->flush();
         EXPECT_THAT(messages(storedEvents()), ElementsAre("Diagnostic logs enabled")) << testCase.name;
     }
 }
@@ -377,6 +387,7 @@ TEST_F(DiagnosticLogServiceTest, FileIsReadByPythonsJsonReader) {
     service->configure(true);
     service->log(DiagnosticLogLevel::warning, DiagnosticLogCategory::thermal, "Thermal level changed",
                  {{"level", "serious"}, {"name", "Caf\xC3\xA9 \"quoted\""}});
+    service->flush();
 
     QProcess tool;
     tool.start("python3", {"-m", "json.tool", QString::fromStdString(bufferPath().string())});
@@ -405,6 +416,7 @@ TEST_F(DiagnosticLogServiceTest, WriteFailureGoesToTheSystemLogAndRecordingConti
     auto service = makeService();
     service->configure(true);
     service->log(DiagnosticLogLevel::info, DiagnosticLogCategory::app, "Still recorded");
+    service->flush();
 
     EXPECT_THAT(messages(service->events()), ElementsAre("Diagnostic logs enabled", "Still recorded"));
     const auto lines = systemLog.lines();
@@ -412,6 +424,51 @@ TEST_F(DiagnosticLogServiceTest, WriteFailureGoesToTheSystemLogAndRecordingConti
     EXPECT_EQ(lines.back().text, "Diagnostic buffer persistence failed");
     EXPECT_EQ(lines.back().level, SystemLogLevel::error);
     EXPECT_EQ(lines.back().category, "app");
+}
+
+// The file is written off the caller's thread; what it holds in the end is
+// what was recorded, and nothing written late undoes a clear.
+TEST_F(DiagnosticLogServiceTest, WritesOffTheCallerStayInOrder) {
+    struct Case {
+        const char* name;
+        void (*finish)(std::unique_ptr<DiagnosticLogService>&);
+        bool fileRemains;
+    };
+    const Case cases[] = {
+        {"flushed", [](std::unique_ptr<DiagnosticLogService>& service) { service->flush(); }, true},
+        {"destroyed", [](std::unique_ptr<DiagnosticLogService>& service) { service.reset(); }, true},
+        {"cleared", [](std::unique_ptr<DiagnosticLogService>& service) { service->clear(); }, false},
+        {"switched off", [](std::unique_ptr<DiagnosticLogService>& service) { service->configure(false); }, false},
+    };
+    for (const auto& testCase : cases) {
+        std::filesystem::remove(bufferPath());
+        auto service = makeService();
+        service->configure(true);
+        for (int index = 0; index < 200; ++index) {
+            service->log(DiagnosticLogLevel::info, DiagnosticLogCategory::thermal, "Event " + std::to_string(index),
+                         {{"index", std::to_string(index)}});
+        }
+        const auto events = service->events();
+        testCase.finish(service);
+        if (testCase.fileRemains) {
+            EXPECT_EQ(fileContents(bufferPath()), DiagnosticLogService::encodedBuffer(events)) << testCase.name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(bufferPath())) << testCase.name;
+        }
+        if (service) {
+            service->flush();
+            EXPECT_EQ(std::filesystem::exists(bufferPath()), testCase.fileRemains) << testCase.name;
+        }
+    }
+}
+
+TEST_F(DiagnosticLogServiceTest, ReloadingReadsWhatThisServiceWroteLast) {
+    auto service = makeService();
+    service->configure(true);
+    service->log(DiagnosticLogLevel::info, DiagnosticLogCategory::app, "Pending");
+    service->configure(true); // reads the file while its last write may be on its way
+    EXPECT_THAT(messages(service->events()),
+                ElementsAre("Diagnostic logs enabled", "Pending", "Diagnostic logs enabled"));
 }
 
 TEST_F(DiagnosticLogServiceTest, SupportIdentifierIsCreatedOnceAndAnEmptyOneIsReplaced) {

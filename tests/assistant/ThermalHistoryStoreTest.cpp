@@ -462,3 +462,57 @@ TEST_F(ThermalHistoryStoreTest, WithoutALocationTheDefaultFileIsUsed) {
 
 } // namespace
 } // namespace torrivane
+
+namespace torrivane {
+namespace {
+
+// The store keeps what it wrote only while the file on disk is that file: a
+// file replaced, edited in place (even with its old size and time put back)
+// or removed by someone else is what the next record builds on.
+TEST_F(ThermalHistoryStoreTest, AFileChangedByAnotherWriterIsReadAgain) {
+    struct Case {
+        const char* name;
+        void (*change)(const std::filesystem::path& file, const std::string& other);
+        std::size_t samplesAfterRecord;
+    };
+    const Case cases[] = {
+        {"replaced",
+         [](const std::filesystem::path& file, const std::string& other) { AtomicFile::write(file, other); }, 3},
+        {"edited in place with its size and time put back",
+         [](const std::filesystem::path& file, const std::string& other) {
+             struct stat before {};
+             ::stat(file.c_str(), &before);
+             std::string padded = other;
+             padded.resize(static_cast<std::size_t>(before.st_size), '\n'); // blank lines after the document
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << padded;
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+         },
+         3},
+        {"removed", [](const std::filesystem::path& file, const std::string&) { std::filesystem::remove(file); }, 1},
+    };
+    for (const auto& testCase : cases) {
+        std::filesystem::remove(file());
+        auto store = makeStore();
+        store.record(sample(0, ThermalLevel::fair, false, "Mine"));
+        store.record(sample(5, ThermalLevel::fair, false, "Mine"));
+        store.record(sample(10, ThermalLevel::fair, false, "Mine"));
+        ThermalHistoryEnvelope other;
+        other.samples = {sample(1, ThermalLevel::serious, false, "Theirs"), sample(2, ThermalLevel::serious)};
+        const std::string otherBytes = ThermalHistoryFile::encode(other);
+        ASSERT_LT(otherBytes.size(), std::filesystem::file_size(file())) << testCase.name;
+        testCase.change(file(), otherBytes);
+
+        const auto snapshot = store.record(sample(15, ThermalLevel::normal));
+        ASSERT_EQ(snapshot.samples.size(), testCase.samplesAfterRecord) << testCase.name;
+        EXPECT_EQ(snapshot.samples.back().measuredAt, sample(15).measuredAt) << testCase.name;
+        if (testCase.samplesAfterRecord == 3) {
+            EXPECT_EQ(snapshot.samples.front().topOffenderLabel, "Theirs") << testCase.name;
+        }
+        EXPECT_EQ(stored().samples, snapshot.samples) << testCase.name;
+        EXPECT_EQ(store.loadSnapshot(sample(15).measuredAt).samples, snapshot.samples) << testCase.name;
+    }
+}
+
+} // namespace
+} // namespace torrivane

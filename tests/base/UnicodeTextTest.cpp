@@ -96,3 +96,24 @@ TEST(UnicodeText, OneLineNameKeepsAllButControls) {
 
 } // namespace
 } // namespace torrivane
+
+namespace torrivane {
+namespace {
+
+TEST(LocalizedSortKey, OrdersAsTheCaseInsensitiveComparison) {
+    const std::vector<std::string> names = {"alpha",  "Alpha",  "ALPHA",  "Beta", "beta",  "Gamma",
+                                            "éclair", "eclair", "Eclair", "Zulu", "zebra", "",
+                                            "10",     "9",      "a b",    "ab",   "Å",     "\xFF"};
+    for (const auto& left : names) {
+        for (const auto& right : names) {
+            const int compared = localizedCaseInsensitiveCompare(left, right);
+            const auto leftKey = localizedCaseInsensitiveSortKey(left);
+            const auto rightKey = localizedCaseInsensitiveSortKey(right);
+            const int byKey = leftKey < rightKey ? -1 : (rightKey < leftKey ? 1 : 0);
+            EXPECT_EQ(byKey, compared) << '"' << left << "\" vs \"" << right << '"';
+        }
+    }
+}
+
+} // namespace
+} // namespace torrivane

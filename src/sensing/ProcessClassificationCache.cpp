@@ -1,0 +1,58 @@
+#include "sensing/ProcessClassificationCache.h"
+
+#include <iterator>
+
+#include "base/UnicodeText.h"
+
+namespace torrivane {
+
+bool ProcessClassificationCache::Entry::describes(const ProcessCPUReading& reading) const {
+    return startedAt == reading.startedAt && isSystemProcess == reading.isSystemProcess && name == reading.name &&
+           appBundleIdentifier == reading.appBundleIdentifier && appDisplayName == reading.appDisplayName &&
+           appBundlePath == reading.appBundlePath;
+}
+
+const ProcessClassificationCache::Classification&
+ProcessClassificationCache::classify(const ProcessCPUReading& reading) {
+    auto& entry = entries_[reading.processIdentifier];
+    if (entry.name.empty() || !entry.describes(reading)) { // a reading's name is never empty
+        const ProcessOffenderCategory category = ProcessOffenderAggregator::category(reading);
+        entry = Entry{reading.startedAt,
+                      reading.name,
+                      reading.appBundlePath,
+                      reading.appBundleIdentifier,
+                      reading.appDisplayName,
+                      reading.isSystemProcess,
+                      {category, ProcessOffenderAggregator::groupIdentity(reading, category)}};
+    }
+    return entry.classification;
+}
+
+const std::string& ProcessClassificationCache::sortKey(const std::string& text) {
+    const auto [entry, inserted] = sortKeys_.try_emplace(text);
+    if (inserted) {
+        entry->second = localizedCaseInsensitiveSortKey(text);
+    }
+    return entry->second;
+}
+
+void ProcessClassificationCache::retain(const ProcessOffenderAggregator::ReadingsByPID& running) {
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+        entry = running.contains(entry->first) ? std::next(entry) : entries_.erase(entry);
+    }
+    // Keys of names no longer seen go once they outnumber the processes'
+    // names, so that dropping them costs little per sample.
+    if (sortKeys_.size() > 4 * entries_.size() + 64) {
+        std::unordered_map<std::string, std::string> kept;
+        for (const auto& [processIdentifier, entry] : entries_) {
+            for (const std::string* name : {&entry.name, &entry.classification.identity.displayName}) {
+                if (const auto found = sortKeys_.find(*name); found != sortKeys_.end()) {
+                    kept.insert(*found);
+                }
+            }
+        }
+        sortKeys_ = std::move(kept);
+    }
+}
+
+} // namespace torrivane
