@@ -2,7 +2,9 @@
 
 namespace torrivane {
 
-std::string ProductInfo::version() { return TORRIVANE_VERSION; }
+std::string ProductInfo::version() {
+    return TORRIVANE_VERSION;
+}
 
 std::string ProductInfo::buildNumber() {
     std::string number = TORRIVANE_BUILD_NUMBER;
@@ -10,7 +12,8 @@ std::string ProductInfo::buildNumber() {
 }
 
 QUrl ProductInfo::siteURL(std::string_view path) {
-    QString address = QString::fromUtf8(TORRIVANE_PRODUCT_SITE) + QString::fromUtf8(path.data(), qsizetype(path.size()));
+    QString address =
+        QString::fromUtf8(TORRIVANE_PRODUCT_SITE) + QString::fromUtf8(path.data(), qsizetype(path.size()));
     QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
         return {};

@@ -14,7 +14,9 @@ QtScheduler::~QtScheduler() {
     }
 }
 
-Date QtScheduler::now() const { return currentDate(); }
+Date QtScheduler::now() const {
+    return currentDate();
+}
 
 Scheduler::TimerID QtScheduler::schedule(Duration delay, std::function<void()> action) {
     const TimerID id = nextID++;

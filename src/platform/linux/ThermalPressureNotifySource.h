@@ -88,8 +88,9 @@ public:
     static bool isPassiveCoolingDeviceType(std::string_view type);
 
     // 0 to 4; see the definition for why each source maps as it does.
-    // `clockState` is `clockThrottleState` of the reads before and now.
-    static std::uint64_t rawState(const ThermalPressureSignals& signals, bool newThrottleEvents,
+    // `clockState` is `clockThrottleState` of the reads before and now. The
+    // parameter is not named "signals", which Qt defines as a keyword.
+    static std::uint64_t rawState(const ThermalPressureSignals& observed, bool newThrottleEvents,
                                   std::uint64_t clockState = 0);
 
     // 0 to 3 from how far below its highest clock a policy runs while one
