@@ -142,7 +142,7 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(std::string_vie
     Entry entry;
     bool found = false;
     bool inGroup = false;
-    std::array<bool, 5> seen{};
+    std::array<bool, 6> seen{};
     while (!text.empty()) {
         const auto end = std::min(text.find('\n'), text.size());
         const auto line = FileSystemRoot::trimmed(text.substr(0, end));
@@ -162,16 +162,19 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(std::string_vie
         const auto key = FileSystemRoot::trimmed(line.substr(0, equals));
         const auto value = FileSystemRoot::trimmed(line.substr(equals + 1));
         // A key given twice keeps its first value.
-        const std::array<std::pair<std::string_view, std::string*>, 4> texts{
-            {{"Type", &entry.type}, {"Name", &entry.name}, {"Exec", &entry.exec}, {"TryExec", &entry.tryExec}}};
+        const std::array<std::pair<std::string_view, std::string*>, 5> texts{{{"Type", &entry.type},
+                                                                              {"Name", &entry.name},
+                                                                              {"Exec", &entry.exec},
+                                                                              {"TryExec", &entry.tryExec},
+                                                                              {"Icon", &entry.icon}}};
         for (std::size_t index = 0; index < texts.size(); ++index) {
             if (key == texts[index].first && !seen[index]) {
                 seen[index] = true;
                 *texts[index].second = unescaped(value);
             }
         }
-        if (key == "Hidden" && !seen[4]) {
-            seen[4] = true;
+        if (key == "Hidden" && !seen[5]) {
+            seen[5] = true;
             entry.hidden = value == "true";
         }
     }

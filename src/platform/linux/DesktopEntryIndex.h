@@ -44,6 +44,7 @@ public:
         std::string name;
         std::string exec;
         std::string tryExec;
+        std::string icon;
         bool hidden = false;
     };
     // Nothing when the text has no "[Desktop Entry]" group.

@@ -190,7 +190,10 @@ std::optional<std::string> LinuxApplicationDirectory::sandboxApplicationIdentifi
     return std::nullopt;
 }
 
-std::optional<ApplicationBundleInformation> LinuxApplicationDirectory::parseInfoPlist(std::string_view bytes) {
+namespace {
+
+// The Info.plist's top dictionary handed to `read`; nothing unless it is one.
+template <typename Read> auto withInfoDictionary(std::string_view bytes, Read read) -> decltype(read(plist_t{})) {
     if (bytes.empty() || bytes.size() > maximumInfoPlistBytes ||
         !propertyListWithinBounds(bytes, standardPropertyListBounds)) {
         return std::nullopt;
@@ -201,20 +204,36 @@ std::optional<ApplicationBundleInformation> LinuxApplicationDirectory::parseInfo
     if (root == nullptr || plist_get_node_type(root) != PLIST_DICT) {
         return std::nullopt;
     }
-    ApplicationBundleInformation information;
-    information.displayName = stringValue(root, "CFBundleDisplayName");
-    information.name = stringValue(root, "CFBundleName");
-    information.identifier = stringValue(root, "CFBundleIdentifier");
-    return information;
+    return read(root);
 }
 
-std::optional<ApplicationBundleInformation>
-LinuxApplicationDirectory::bundleInformation(std::string_view bundlePath) const {
+} // namespace
+
+std::optional<ApplicationBundleInformation> LinuxApplicationDirectory::parseInfoPlist(std::string_view bytes) {
+    return withInfoDictionary(bytes, [](plist_t root) -> std::optional<ApplicationBundleInformation> {
+        ApplicationBundleInformation information;
+        information.displayName = stringValue(root, "CFBundleDisplayName");
+        information.name = stringValue(root, "CFBundleName");
+        information.identifier = stringValue(root, "CFBundleIdentifier");
+        return information;
+    });
+}
+
+std::optional<std::string> LinuxApplicationDirectory::parseBundleIconFile(std::string_view bytes) {
+    return withInfoDictionary(bytes, [](plist_t root) { return stringValue(root, "CFBundleIconFile"); });
+}
+
+std::optional<std::string> LinuxApplicationDirectory::infoPlist(std::string_view bundlePath) const {
     if (bundlePath.empty() || bundlePath.front() != '/') {
         return std::nullopt;
     }
     const auto file = root_ / std::filesystem::path(bundlePath.substr(1)) / "Contents" / "Info.plist";
-    const auto bytes = readBoundedFile(file, maximumInfoPlistBytes);
+    return readBoundedFile(file, maximumInfoPlistBytes);
+}
+
+std::optional<ApplicationBundleInformation>
+LinuxApplicationDirectory::bundleInformation(std::string_view bundlePath) const {
+    const auto bytes = infoPlist(bundlePath);
     return bytes ? parseInfoPlist(*bytes) : std::nullopt;
 }
 

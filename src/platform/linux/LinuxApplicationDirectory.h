@@ -40,6 +40,10 @@ public:
 
     // An Info.plist (XML or binary); nothing unless it is a dictionary.
     static std::optional<ApplicationBundleInformation> parseInfoPlist(std::string_view bytes);
+    // Its "CFBundleIconFile", the icon's file name in the bundle's resources.
+    static std::optional<std::string> parseBundleIconFile(std::string_view bytes);
+    // The Info.plist of the ".app" folder at `bundlePath` (a machine path), as read.
+    std::optional<std::string> infoPlist(std::string_view bundlePath) const;
 
 private:
     std::filesystem::path root_;
