@@ -182,6 +182,7 @@ public:
     void runHardwareCheck();
     HardwareCheckStatus detectHardwareStatus() const;
     void refreshSystemContextPreview() override;
+    void setShowsHardwareDetails(bool shows) override;
     void acceptLegalTerms() override;
     void refreshRouteAndMonitoring();
     bool quitOffenderApp(const ProcessOffender& offender, bool force) override;

@@ -141,6 +141,12 @@ void AppState::applyHardwareStatus(const HardwareCheckStatus& status) {
     publishOnboardingState(OnboardingState{step, status, onboardingState_.showsHardwareDetails, true});
 }
 
+void AppState::setShowsHardwareDetails(bool shows) {
+    OnboardingState state = onboardingState_;
+    state.showsHardwareDetails = shows;
+    publishOnboardingState(state);
+}
+
 HardwareCheckStatus AppState::detectHardwareStatus() const {
     MacHardwareProfile profile = readHardwareProfile();
     if (profile.isSupportedMacBookAir()) {

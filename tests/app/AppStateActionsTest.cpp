@@ -164,6 +164,22 @@ TEST(AppStateActions, UnsupportedHardwareIsCheckedOnceAndStaysOnTheCheck) {
     EXPECT_EQ(harness.windows.onboarding[0]->shows, 2);
 }
 
+TEST(AppStateActions, MachineDetailsFlagSurvivesTheHardwareCheck) {
+    AppStateHarness harness;
+    AppState& state = harness.start();
+    state.showOnboarding();
+    state.setShowsHardwareDetails(true);
+    EXPECT_TRUE(state.onboardingState().showsHardwareDetails);
+    harness.advance(1);
+    EXPECT_TRUE(state.onboardingState().hasCompletedHardwareCheck);
+    EXPECT_TRUE(state.onboardingState().showsHardwareDetails);
+    const OnboardingState checked = state.onboardingState();
+    state.setShowsHardwareDetails(false);
+    EXPECT_FALSE(state.onboardingState().showsHardwareDetails);
+    EXPECT_EQ(state.onboardingState().hardwareStatus, checked.hardwareStatus);
+    EXPECT_TRUE(state.onboardingState().hasCompletedHardwareCheck);
+}
+
 TEST(AppStateActions, WithoutAWindowFactoryNothingOpens) {
     AppStateHarness harness;
     harness.withWindows = false;
