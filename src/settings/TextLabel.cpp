@@ -32,6 +32,11 @@ void TextLabel::setColor(ThemeColor color) {
     update();
 }
 
+void TextLabel::setElideMode(Qt::TextElideMode mode) {
+    elideMode_ = mode;
+    update();
+}
+
 void TextLabel::setAlignment(Qt::Alignment alignment) {
     alignment_ = alignment & Qt::AlignHorizontal_Mask;
     update();
@@ -41,7 +46,7 @@ QStringList TextLabel::lines(int width) const {
     const QFontMetrics metrics(font());
     width = std::max(width, 1);
     if (maximumLines_ == 1) {
-        return {metrics.elidedText(text_, Qt::ElideRight, width)};
+        return {metrics.elidedText(text_, elideMode_, width)};
     }
     QTextLayout layout(text_, font());
     QTextOption option;

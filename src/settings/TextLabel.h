@@ -27,6 +27,10 @@ public:
     // Horizontal placement of each line; leading by default.
     void setAlignment(Qt::Alignment alignment);
 
+    // Where a single line is cut: at its end by default, or in the middle
+    // for a path.
+    void setElideMode(Qt::TextElideMode mode);
+
     // The lines as drawn at a width, the last one elided when the text is cut.
     QStringList lines(int width) const;
     // The width the text takes on one line, uncut.
@@ -47,6 +51,7 @@ private:
     ThemeColor color_;
     int maximumLines_;
     Qt::Alignment alignment_ = Qt::AlignLeading;
+    Qt::TextElideMode elideMode_ = Qt::ElideRight;
 };
 
 } // namespace torrivane

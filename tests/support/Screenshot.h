@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QImage>
+#include <QLayout>
 #include <QWidget>
 
 namespace torrivane::testing {

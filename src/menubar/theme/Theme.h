@@ -16,7 +16,7 @@ struct SRGBColor {
 };
 
 // A colour of the desktop's own palette, which the views resolve at drawing time.
-enum class SystemColorRole { separator, red, yellow, orange, secondary };
+enum class SystemColorRole { separator, red, yellow, orange, secondary, cyan, controlBackground };
 
 struct SystemColor {
     SystemColorRole role = SystemColorRole::secondary;

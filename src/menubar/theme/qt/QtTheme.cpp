@@ -16,6 +16,7 @@ constexpr std::array symbols{
     SymbolGlyph{"arrow.triangle.2.circlepath", "sync", 0xe627},
     SymbolGlyph{"battery.100percent", "battery_full", 0xe1a4},
     SymbolGlyph{"bell", "notifications_none", 0xe7f5},
+    SymbolGlyph{"calendar", "calendar_today", 0xe935},
     SymbolGlyph{"chart.xyaxis.line", "show_chart", 0xe6e1},
     SymbolGlyph{"checkmark", "check", 0xe5ca},
     SymbolGlyph{"checkmark.circle", "check_circle_outline", 0xe92d},
@@ -46,7 +47,9 @@ constexpr std::array symbols{
     SymbolGlyph{"questionmark.circle", "help_outline", 0xe8fd},
     SymbolGlyph{"slider.horizontal.3", "tune", 0xe429},
     SymbolGlyph{"speedometer", "speed", 0xe9e4},
+    SymbolGlyph{"terminal", "terminal", 0xeb8e},
     SymbolGlyph{"thermometer.medium", "thermostat", 0xf076},
+    SymbolGlyph{"timer", "timer", 0xe425},
     SymbolGlyph{"xmark", "close", 0xe5cd},
     SymbolGlyph{"xmark.circle.fill", "cancel", 0xe5c9},
 };
@@ -119,7 +122,9 @@ QFont symbolFont(double pixelSize) {
     return font;
 }
 
-std::span<const SymbolGlyph> symbolTable() { return symbols; }
+std::span<const SymbolGlyph> symbolTable() {
+    return symbols;
+}
 
 std::optional<char32_t> symbolCodePoint(std::string_view name) {
     auto found = std::lower_bound(symbols.begin(), symbols.end(), name,
@@ -161,6 +166,12 @@ QColor color(const SystemColor& token, bool dark) {
     case SystemColorRole::secondary:
         base = secondaryText(dark);
         break;
+    case SystemColorRole::cyan:
+        base = dark ? QColor(100, 210, 255) : QColor(50, 173, 230);
+        break;
+    case SystemColorRole::controlBackground:
+        base = dark ? QColor(30, 30, 30) : QColor(255, 255, 255);
+        break;
     }
     return withOpacity(base, token.opacity);
 }
@@ -179,7 +190,9 @@ QColor bandColor(ThermalBand band) {
     return color(Theme::Colors::bandNormal);
 }
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightnessF() < 0.5;
+}
 
 QColor materialColor(Material material, bool dark) {
     const QColor base = dark ? QColor(58, 58, 60) : QColor(255, 255, 255);
@@ -194,10 +207,16 @@ QColor materialColor(Material material, bool dark) {
     return base;
 }
 
-QColor windowBackground(bool dark) { return dark ? QColor(40, 40, 42) : QColor(236, 236, 238); }
+QColor windowBackground(bool dark) {
+    return dark ? QColor(40, 40, 42) : QColor(236, 236, 238);
+}
 
-QColor primaryText(bool dark) { return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217); }
+QColor primaryText(bool dark) {
+    return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217);
+}
 
-QColor secondaryText(bool dark) { return dark ? QColor(235, 235, 245, 153) : QColor(60, 60, 67, 153); }
+QColor secondaryText(bool dark) {
+    return dark ? QColor(235, 235, 245, 153) : QColor(60, 60, 67, 153);
+}
 
 } // namespace torrivane::QtTheme
