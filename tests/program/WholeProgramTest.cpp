@@ -45,17 +45,18 @@ TEST(WholeProgram, AFirstStartShowsTheStatusWindowAndOnlyOnboarding) {
     startUnderSessionBus(run, home);
     // No panel hosts items on a bare session bus: the window of our own shows the item.
     ASSERT_TRUE(run.waitForShown(onboardingWindow)) << run.errorOutput();
-    // Onboarding asks first; nothing runs in the background before that.
+    // The hardware check ends 0.9 s after onboarding opens; nothing else opens meanwhile.
+    EXPECT_FALSE(waitUntil([&] { return run.shownWindows().size() > 2; }, 1200ms));
     EXPECT_EQ(run.shownWindows(), (std::vector<std::string>{statusWindow, onboardingWindow})) << run.errorOutput();
+    // Onboarding asks first; nothing is monitored or recorded before that.
     EXPECT_FALSE(std::filesystem::exists(home.historyFile()));
     const auto stored = readWithPlistlib(home.userDefaults());
     EXPECT_NE(stored.find("torrivane.diagnostics.enabled=bool:True"), std::string::npos) << stored;
     EXPECT_EQ(stored.find("torrivane.legal.accepted"), std::string::npos) << stored;
 
     EXPECT_EQ(run.stop(SIGINT), 0) << run.errorOutput();
-    const auto messages = diagnosticMessages(home);
-    EXPECT_TRUE(contains(messages, "App state initialized"));
-    EXPECT_FALSE(contains(messages, "Thermal monitoring started"));
+    EXPECT_EQ(diagnosticMessages(home), (std::vector<std::string>{"Diagnostic logs enabled", "Diagnostic logs enabled",
+                                                                  "App state initialized"}));
 }
 
 TEST(WholeProgram, WithTheTermsAcceptedCyclesRunAndAStopLeavesEveryFileWhole) {
@@ -71,8 +72,13 @@ TEST(WholeProgram, WithTheTermsAcceptedCyclesRunAndAStopLeavesEveryFileWhole) {
     EXPECT_TRUE(run.isRunning());
     const auto history = readWithPlistlib(home.historyFile());
     EXPECT_NE(history.find("samples=list:"), std::string::npos) << history;
+    // "Thermal monitoring started" comes before the log is configured: it goes to the system log only.
     const auto messages = diagnosticMessages(home);
-    EXPECT_TRUE(contains(messages, "App state initialized"));
+    ASSERT_GE(messages.size(), 4u);
+    EXPECT_EQ(
+        std::vector<std::string>(messages.begin(), messages.begin() + 3),
+        (std::vector<std::string>{"Diagnostic logs enabled", "Diagnostic logs enabled", "App state initialized"}));
+    EXPECT_FALSE(contains(messages, "Thermal monitoring started"));
 
     EXPECT_EQ(run.stop(SIGTERM), 0) << run.errorOutput();
     EXPECT_EQ(run.shownWindows(), std::vector<std::string>{statusWindow}) << run.errorOutput();
