@@ -71,8 +71,8 @@ AppState::~AppState() {
 // Preferences -----------------------------------------------------------------
 
 void AppState::setExperimentalTemperatureSensorsEnabled(bool value) {
-    settings_.experimentalTemperatureSensorsEnabled = value;
-    emit experimentalTemperatureSensorsEnabledChanged(value);
+    store(&AppSettings::experimentalTemperatureSensorsEnabled, value,
+          &AppModel::experimentalTemperatureSensorsEnabledChanged);
     if (!value && settings_.menuBarInfoMode == MenuBarInfoMode::temperature) {
         setMenuBarInfoMode(MenuBarInfoMode::none);
     }
@@ -86,21 +86,18 @@ void AppState::setExperimentalTemperatureSensorsEnabled(bool value) {
 }
 
 void AppState::setMenuBarInfoMode(MenuBarInfoMode value) {
-    settings_.menuBarInfoMode = value;
-    emit menuBarInfoModeChanged(value);
+    store(&AppSettings::menuBarInfoMode, value, &AppModel::menuBarInfoModeChanged);
     persist();
 }
 
 void AppState::setShowDockIcon(bool value) {
-    settings_.showDockIcon = value;
-    emit showDockIconChanged(value);
+    store(&AppSettings::showDockIcon, value, &AppModel::showDockIconChanged);
     persist();
     setActivationPolicy();
 }
 
 void AppState::setDiagnosticLogsEnabled(bool value) {
-    settings_.diagnosticLogsEnabled = value;
-    emit diagnosticLogsEnabledChanged(value);
+    store(&AppSettings::diagnosticLogsEnabled, value, &AppModel::diagnosticLogsEnabledChanged);
     persist();
     if (!diagnosticLogService_.isConfigured() || diagnosticLogService_.isEnabled() != value) {
         diagnosticLogService_.configure(value);
@@ -111,27 +108,23 @@ void AppState::setDiagnosticLogsEnabled(bool value) {
 }
 
 void AppState::setNotificationsEnabled(bool value) {
-    settings_.notificationsEnabled = value;
-    emit notificationsEnabledChanged(value);
+    store(&AppSettings::notificationsEnabled, value, &AppModel::notificationsEnabledChanged);
     persist();
     post([value](AppState& state) { detach(state.refreshNotificationState(value)); });
 }
 
 void AppState::setNotificationMinimumLevel(NotificationMinimumLevel value) {
-    settings_.notificationMinimumLevel = value;
-    emit notificationMinimumLevelChanged(value);
+    store(&AppSettings::notificationMinimumLevel, value, &AppModel::notificationMinimumLevelChanged);
     persist();
 }
 
 void AppState::setRecommendationVerbosity(RecommendationVerbosity value) {
-    settings_.recommendationVerbosity = value;
-    emit recommendationVerbosityChanged(value);
+    store(&AppSettings::recommendationVerbosity, value, &AppModel::recommendationVerbosityChanged);
     persist();
 }
 
 void AppState::setShowProcessOffenders(bool value) {
-    settings_.showProcessOffenders = value;
-    emit showProcessOffendersChanged(value);
+    store(&AppSettings::showProcessOffenders, value, &AppModel::showProcessOffendersChanged);
     persist();
     if (value) {
         nextProcessOffenderSampleDate_ = distantPast;
@@ -145,15 +138,13 @@ void AppState::setShowProcessOffenders(bool value) {
 }
 
 void AppState::setShowContextInsights(bool value) {
-    settings_.showContextInsights = value;
-    emit showContextInsightsChanged(value);
+    store(&AppSettings::showContextInsights, value, &AppModel::showContextInsightsChanged);
     persist();
     refreshRecommendations(scheduler_.now());
 }
 
 void AppState::setHistoryEnabled(bool value) {
-    settings_.historyEnabled = value;
-    emit historyEnabledChanged(value);
+    store(&AppSettings::historyEnabled, value, &AppModel::historyEnabledChanged);
     persist();
     if (value) {
         nextThermalHistorySampleDate_ = distantPast;
@@ -163,8 +154,7 @@ void AppState::setHistoryEnabled(bool value) {
 }
 
 void AppState::setHistoryDurationMinutes(int value) {
-    settings_.historyDurationMinutes = value;
-    emit historyDurationMinutesChanged(value);
+    store(&AppSettings::historyDurationMinutes, value, &AppModel::historyDurationMinutesChanged);
     const int clamped = AppSettings::clampedHistoryDurationMinutes(value);
     if (clamped != value) {
         setHistoryDurationMinutes(clamped);
@@ -180,6 +170,12 @@ void AppState::setIsPaused(bool value) {
     if (changed) {
         refreshMonitoringState();
     }
+}
+
+template <typename Value>
+void AppState::store(Value AppSettings::*field, Value value, void (AppModel::*changed)(Value)) {
+    settings_.*field = value;
+    emit(this->*changed)(value);
 }
 
 void AppState::persist() {

@@ -69,8 +69,9 @@ struct AppStateDependencies {
 // the users' actions. Lives on the main thread for the whole run.
 //
 // Every engine and store call runs on that engine's own serial executor and
-// is awaited, so the main thread never reads /proc, /sys or the history file
-// and cycles never overlap. Tasks the coordinator starts are posted through
+// is awaited, so no cycle or action blocks the main thread on /proc, /sys or
+// the history file (only construction reads the machine identity, once), and
+// cycles never overlap. Tasks the coordinator starts are posted through
 // the scheduler and so never run inside their caller. Each stop bumps the
 // monitoring generation; a cycle or sample that finds it changed after an
 // await publishes nothing and changes nothing.
@@ -226,6 +227,8 @@ private:
 
     // Runs `action` at the next turn of the event loop while the coordinator exists.
     void post(std::function<void(AppState&)> action);
+    // Stores a preference and publishes it; the caller runs the handler.
+    template <typename Value> void store(Value AppSettings::*field, Value value, void (AppModel::*changed)(Value));
     void persist();
     void setActivationPolicy();
     MacHardwareProfile readHardwareProfile() const;
@@ -256,6 +259,10 @@ private:
     QCoro::Task<> resetEngines(QFuture<void> thermal, QFuture<void> context, QFuture<void> offenders,
                                QFuture<void> cpu);
     QCoro::Task<> refreshProcessOffendersIfDue(Generation generation, ThermalScore score, Date now);
+    // One consumer sample: published with its due date (by `level`, else the
+    // published level) unless a stop or consumers turned off came meanwhile.
+    QCoro::Task<bool> sampleProcessOffenders(Generation generation, std::optional<std::string> pinnedOffenderID,
+                                             Date now, std::optional<ThermalLevel> level);
     void updateRecommendations(const ThermalScore& score, const SystemContextSnapshot& context, Date now);
     QCoro::Task<> recordThermalHistoryIfNeeded(Generation generation, ThermalScore score, SystemContextSnapshot context,
                                                Date now);
@@ -269,6 +276,9 @@ private:
     void applyHardwareStatus(const HardwareCheckStatus& status);
     QCoro::Task<> systemContextPreviewTask();
     QCoro::Task<> diagnosticExportStatusTask(std::uint64_t task);
+    // The open window's controller, made first when there is none (and a factory).
+    AppWindowController* windowController(QPointer<AppWindowController>& controller,
+                                          AppWindowController* (AppWindowControllerFactory::*make)(AppModel&));
     void dropWindowController(AppWindowController* controller);
 
     // Services and engines.

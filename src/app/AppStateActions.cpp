@@ -47,22 +47,13 @@ QCoro::Task<> AppState::refreshProcessOffenders(std::optional<std::string> pinne
         publishProcessOffenderSnapshot(ProcessOffenderSnapshot::empty);
         co_return;
     }
-    const Generation generation = monitoringGeneration_;
-    const std::uint64_t resetCount = processOffenderResetCount_;
     const Date now = scheduler_.now();
-    const ProcessOffenderConfiguration configuration = makeProcessOffenderConfiguration(std::move(pinnedOffenderID));
-    QFuture<ProcessOffenderSnapshot> snapshotResult = offenderExecutor_.run(
-        [engine = processOffenderEngine_, configuration, now] { return engine->sample(configuration, now); });
-    ProcessOffenderSnapshot snapshot = co_await snapshotResult;
-    // A stop or consumers turned off meanwhile: their empty list stays.
-    if (!self || !isCurrent(generation) || !settings_.showProcessOffenders ||
-        resetCount != processOffenderResetCount_) {
-        co_return;
+    // The level of the snapshot published when the sample returns sets the next due date.
+    const bool published =
+        co_await sampleProcessOffenders(monitoringGeneration_, std::move(pinnedOffenderID), now, std::nullopt);
+    if (self && published) {
+        refreshRecommendations(now);
     }
-    const ProcessOffenderSnapshotState state = snapshot.state;
-    publishProcessOffenderSnapshot(std::move(snapshot));
-    nextProcessOffenderSampleDate_ = addingSeconds(now, processOffenderSampleInterval(state, thermalSnapshot_.level));
-    refreshRecommendations(now);
 }
 
 void AppState::showSettings() {
@@ -70,26 +61,28 @@ void AppState::showSettings() {
         showOnboarding();
         return;
     }
-    if (!settingsWindowController_ && windowControllerFactory_) {
-        settingsWindowController_ = windowControllerFactory_->makeSettingsWindowController(*this);
-        connect(settingsWindowController_, &AppWindowController::windowClosed, this,
-                [this, controller = settingsWindowController_] { dropWindowController(controller); });
-    }
-    if (settingsWindowController_) {
-        settingsWindowController_->show();
+    if (AppWindowController* controller =
+            windowController(settingsWindowController_, &AppWindowControllerFactory::makeSettingsWindowController)) {
+        controller->show();
     }
 }
 
 void AppState::showOnboarding() {
-    if (!onboardingWindowController_ && windowControllerFactory_) {
-        onboardingWindowController_ = windowControllerFactory_->makeOnboardingWindowController(*this);
-        connect(onboardingWindowController_, &AppWindowController::windowClosed, this,
-                [this, controller = onboardingWindowController_] { dropWindowController(controller); });
-    }
-    if (onboardingWindowController_) {
-        onboardingWindowController_->show();
+    if (AppWindowController* controller = windowController(
+            onboardingWindowController_, &AppWindowControllerFactory::makeOnboardingWindowController)) {
+        controller->show();
     }
     startHardwareCheckIfNeeded();
+}
+
+AppWindowController* AppState::windowController(QPointer<AppWindowController>& controller,
+                                                AppWindowController* (AppWindowControllerFactory::*make)(AppModel&)) {
+    if (!controller && windowControllerFactory_) {
+        controller = (windowControllerFactory_->*make)(*this);
+        connect(controller, &AppWindowController::windowClosed, this,
+                [this, closed = controller] { dropWindowController(closed); });
+    }
+    return controller;
 }
 
 void AppState::dropWindowController(AppWindowController* controller) {

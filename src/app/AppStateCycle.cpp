@@ -43,7 +43,6 @@ AppState::makeProcessOffenderConfiguration(std::optional<std::string> pinnedOffe
 }
 
 QCoro::Task<> AppState::refreshProcessOffendersIfDue(Generation generation, ThermalScore score, Date now) {
-    QPointer<AppState> self(this);
     if (!settings_.showProcessOffenders) {
         publishProcessOffenderSnapshot(ProcessOffenderSnapshot::empty);
         co_return;
@@ -51,19 +50,27 @@ QCoro::Task<> AppState::refreshProcessOffendersIfDue(Generation generation, Ther
     if (now < nextProcessOffenderSampleDate_) {
         co_return;
     }
+    co_await sampleProcessOffenders(generation, std::nullopt, now, score.level());
+}
+
+QCoro::Task<bool> AppState::sampleProcessOffenders(Generation generation, std::optional<std::string> pinnedOffenderID,
+                                                   Date now, std::optional<ThermalLevel> level) {
+    QPointer<AppState> self(this);
     const std::uint64_t resetCount = processOffenderResetCount_;
-    const ProcessOffenderConfiguration configuration = makeProcessOffenderConfiguration(std::nullopt);
+    const ProcessOffenderConfiguration configuration = makeProcessOffenderConfiguration(std::move(pinnedOffenderID));
     QFuture<ProcessOffenderSnapshot> snapshotResult = offenderExecutor_.run(
         [engine = processOffenderEngine_, configuration, now] { return engine->sample(configuration, now); });
     ProcessOffenderSnapshot snapshot = co_await snapshotResult;
-    // Consumers turned off meanwhile stay off: their empty list is not replaced.
+    // A stop or consumers turned off meanwhile: their empty list stays.
     if (!self || !isCurrent(generation) || !settings_.showProcessOffenders ||
         resetCount != processOffenderResetCount_) {
-        co_return;
+        co_return false;
     }
     const ProcessOffenderSnapshotState state = snapshot.state;
     publishProcessOffenderSnapshot(std::move(snapshot));
-    nextProcessOffenderSampleDate_ = addingSeconds(now, processOffenderSampleInterval(state, score.level()));
+    nextProcessOffenderSampleDate_ =
+        addingSeconds(now, processOffenderSampleInterval(state, level.value_or(thermalSnapshot_.level)));
+    co_return true;
 }
 
 void AppState::updateRecommendations(const ThermalScore& score, const SystemContextSnapshot& context, Date now) {

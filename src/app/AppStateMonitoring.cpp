@@ -7,26 +7,9 @@
 
 #include "app/AppState.h"
 #include "app/AppStateSupport.h"
+#include "menubar/theme/ThermalBand.h"
 
 namespace torrivane {
-namespace {
-
-std::string_view levelName(ThermalLevel level) {
-    switch (level) {
-    case ThermalLevel::normal:
-        return "Normal";
-    case ThermalLevel::fair:
-        return "Fair";
-    case ThermalLevel::serious:
-        return "Serious";
-    case ThermalLevel::critical:
-        return "Critical";
-    }
-    return "Normal";
-}
-
-} // namespace
-
 void AppState::refreshMonitoringState() {
     if (legalTermsAccepted_ && !isPaused_) {
         startThermalMonitoring();
@@ -158,7 +141,7 @@ void AppState::logThermalLevelChangeIfNeeded(const ThermalScore& score) {
     log(alarming ? DiagnosticLogLevel::warning : DiagnosticLogLevel::info, DiagnosticLogCategory::thermal,
         DiagnosticLogMessages::thermalLevelChanged,
         {
-            {"level", std::string(levelName(score.level()))},
+            {"level", std::string(title(thermalBand(score.level())))},
             {"score", std::to_string(score.score())},
             {"dataSource", std::string(toRawValue(score.dataSource()))},
             {"systemState", std::string(toRawValue(score.systemState()))},
