@@ -37,23 +37,30 @@ QRect PopoverWindow::placement(const QRect& anchor, const QSize& size, const QRe
 }
 
 void PopoverWindow::showAt(const StatusItemAnchor& anchor) {
-    const QRect anchorRect(anchor.x, anchor.y, anchor.width, anchor.height);
-    QScreen* screen = QGuiApplication::screenAt(QPoint(anchor.x + anchor.width / 2, anchor.y + anchor.height / 2));
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
-    }
+    anchor_ = anchor;
+    // Measured with the current state, so the panel opens at its final size.
+    root_->content().sync();
     fitToContent();
-    if (screen) {
-        setGeometry(placement(anchorRect, size(), screen->geometry(), screen->availableGeometry()));
-    }
     show();
-    raise();
     activateWindow();
 }
 
 void PopoverWindow::fitToContent() {
     const int height = root_->heightForWidth(RootPopoverView::panelWidth);
     setFixedSize(RootPopoverView::panelWidth, std::max(1, height));
+    if (!anchor_) {
+        return;
+    }
+    // Placed again for every size: above a bottom panel the panel grows upwards.
+    const QRect anchorRect(anchor_->x, anchor_->y, anchor_->width, anchor_->height);
+    QScreen* screen =
+        QGuiApplication::screenAt(QPoint(anchor_->x + anchor_->width / 2, anchor_->y + anchor_->height / 2));
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen) {
+        move(placement(anchorRect, size(), screen->geometry(), screen->availableGeometry()).topLeft());
+    }
 }
 
 bool PopoverWindow::event(QEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -50,6 +52,7 @@ private:
 
     RootPopoverView* root_;
     PopoverActions actions_;
+    std::optional<StatusItemAnchor> anchor_;
 };
 
 } // namespace torrivane

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPalette>
+#include <QScreen>
 #include <QTest>
 #include <unicode/locid.h>
 
@@ -129,6 +131,24 @@ TEST(Popover, IsATwoHundredFortyPixelPanelUnderTheItem) {
         EXPECT_TRUE(popover.rect().contains(QRect(item->mapTo(&popover, QPoint(0, 0)), item->size())))
             << item->metaObject()->className();
     }
+}
+
+TEST(Popover, AboveABottomPanelItGrowsUpwards) {
+    PopoverHarness harness;
+    auto& controller = harness.start();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const StatusItemAnchor bottomItem{screen.center().x(), screen.bottom() - 21, 20, 22};
+    controller.togglePopover(bottomItem);
+    auto& popover = controller.popover();
+    EXPECT_EQ(popover.geometry().bottom() + 1, bottomItem.y - PopoverWindow::gap);
+    const int shortHeight = popover.height();
+
+    harness.model.processOffenderSnapshot_.state = ProcessOffenderSnapshotState::ready;
+    harness.model.publishProcessOffenderSnapshot(
+        {ProcessOffenderSnapshotState::ready, {offender("clang", 40)}, false, {}});
+    harness.scheduler.runDue();
+    EXPECT_GT(popover.height(), shortHeight);
+    EXPECT_EQ(popover.geometry().bottom() + 1, bottomItem.y - PopoverWindow::gap);
 }
 
 TEST(Popover, RowsFollowTheCoordinator) {
