@@ -22,7 +22,7 @@ CPUSettingsTab::CPUSettingsTab(AppModel& model, Scheduler& scheduler, SettingsPr
 
     section_ = new ProcessLoadSection(
         [&model](const ProcessOffender& offender, bool force) { return model.quitOffenderApp(offender, force); },
-        std::move(presenters), icons);
+        std::move(presenters), icons, &scheduler);
     connect(section_, &ProcessLoadSection::offenderChosen, this, &CPUSettingsTab::select);
     connect(section_, &ProcessLoadSection::backRequested, this, &CPUSettingsTab::back);
 

@@ -53,17 +53,7 @@ MonitoringLevelStatRow::MonitoringLevelStatRow(ThermalLevel level, double durati
 }
 
 std::string_view MonitoringLevelStatRow::levelWord(ThermalLevel level) {
-    switch (level) {
-    case ThermalLevel::normal:
-        return "Normal";
-    case ThermalLevel::fair:
-        return "Fair";
-    case ThermalLevel::serious:
-        return "Serious";
-    case ThermalLevel::critical:
-        return "Critical";
-    }
-    return "Normal";
+    return title(thermalBand(level));
 }
 
 bool MonitoringLevelStatRow::showsThrottling(ThermalLevel level) {
@@ -76,6 +66,12 @@ std::string MonitoringLevelStatRow::shareText(double duration, double total) {
 
 std::string MonitoringLevelStatRow::shareText(double duration, double total, std::string_view localeIdentifier) {
     return shareTextIn(duration, total, icu::Locale(std::string(localeIdentifier).c_str()));
+}
+
+void MonitoringLevelStatRow::setValues(double duration, double total) {
+    duration_ = duration;
+    total_ = total;
+    update();
 }
 
 QString MonitoringLevelStatRow::durationText() const {
@@ -127,14 +123,21 @@ MonitoringLevelStatsSection::MonitoringLevelStatsSection(const QString& sectionT
                                                          const ThermalLevelDurations& durations, QWidget* parent)
     : SettingsSection(sectionTitle, "clock", 8, parent) {
     auto* block = new QWidget(this);
-    auto* rows = new QVBoxLayout(block);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(4);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
     for (ThermalLevel level :
          std::array{ThermalLevel::normal, ThermalLevel::fair, ThermalLevel::serious, ThermalLevel::critical}) {
-        rows->addWidget(new MonitoringLevelStatRow(level, durations.duration(level), durations.total(), block));
+        rows.push_back(new MonitoringLevelStatRow(level, durations.duration(level), durations.total(), block));
+        column->addWidget(rows.back());
     }
     addContent(block);
+}
+
+void MonitoringLevelStatsSection::setDurations(const ThermalLevelDurations& durations) {
+    for (auto* row : rows) {
+        row->setValues(durations.duration(row->level()), durations.total());
+    }
 }
 
 } // namespace torrivane

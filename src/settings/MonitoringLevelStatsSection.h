@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QWidget>
 
@@ -19,6 +20,7 @@ public:
     MonitoringLevelStatRow(ThermalLevel level, double duration, double total, QWidget* parent = nullptr);
 
     ThermalLevel level() const { return level_; }
+    void setValues(double duration, double total);
     QString durationText() const;
     QString shareText() const;
 
@@ -49,6 +51,11 @@ class MonitoringLevelStatsSection : public SettingsSection {
 public:
     MonitoringLevelStatsSection(const QString& title, const ThermalLevelDurations& durations,
                                 QWidget* parent = nullptr);
+
+    void setDurations(const ThermalLevelDurations& durations);
+
+private:
+    std::vector<MonitoringLevelStatRow*> rows;
 };
 
 } // namespace torrivane

@@ -27,35 +27,40 @@ ThermalLevelDurations MonitoringSettingsTab::levelDurations(const std::vector<Th
 }
 
 MonitoringSettingsTab::MonitoringSettingsTab(AppModel& model, ApplicationIconLookup lookup, QWidget* parent)
-    : QScrollArea(parent), appModel(model), iconLookup(std::move(lookup)) {
+    : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    content = new QWidget;
+    auto* content = new QWidget;
     content->setAutoFillBackground(false);
-    setWidget(content);
-    rebuild(appModel.monitoringSnapshot());
-    connect(&appModel, &AppModel::monitoringSnapshotChanged, this,
-            [this](const ThermalMonitoringSnapshot& snapshot) { rebuild(snapshot); });
-}
 
-void MonitoringSettingsTab::rebuild(const ThermalMonitoringSnapshot& snapshot) {
-    delete content->layout();
-    for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        delete child;
-    }
+    const ThermalMonitoringSnapshot& snapshot = model.monitoringSnapshot();
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(16);
     auto* history = new SettingsSection(QStringLiteral("Last 60 Minutes"), "chart.xyaxis.line", 12, content);
-    history->addContent(new ThermalHistoryChart(snapshot, history));
+    chart = new ThermalHistoryChart(snapshot, history);
+    history->addContent(chart);
     column->addWidget(history);
-    column->addWidget(new MonitoringLevelStatsSection(
-        QStringLiteral("Last Hour"), levelDurations(snapshot.samples, snapshot.measuredAt, 3600), content));
+    levelStats = new MonitoringLevelStatsSection(QStringLiteral("Last Hour"),
+                                                 levelDurations(snapshot.samples, snapshot.measuredAt, 3600), content);
+    column->addWidget(levelStats);
     column->addWidget(new SettingsDivider(content));
-    column->addWidget(new MonitoringTodaySummary(snapshot.todaySummary, iconLookup, content));
+    today = new MonitoringTodaySummary(snapshot.todaySummary, std::move(lookup), content);
+    column->addWidget(today);
     column->addStretch(1);
+    setWidget(content);
+
+    connect(&model, &AppModel::monitoringSnapshotChanged, this, &MonitoringSettingsTab::showSnapshot);
+}
+
+// A new snapshot changes what the views show, never the views themselves, so
+// the page keeps its scroll position.
+void MonitoringSettingsTab::showSnapshot(const ThermalMonitoringSnapshot& snapshot) {
+    chart->setSnapshot(snapshot);
+    levelStats->setDurations(levelDurations(snapshot.samples, snapshot.measuredAt, 3600));
+    today->setSummary(snapshot.todaySummary);
 }
 
 } // namespace torrivane

@@ -10,6 +10,9 @@
 namespace torrivane {
 
 class AppModel;
+class MonitoringLevelStatsSection;
+class MonitoringTodaySummary;
+class ThermalHistoryChart;
 
 // The Monitoring page: the last hour's chart, the time per level in that hour
 // and today's summary, all from the coordinator's history snapshot. The
@@ -29,11 +32,11 @@ public:
                                                 double window);
 
 private:
-    void rebuild(const ThermalMonitoringSnapshot& snapshot);
+    void showSnapshot(const ThermalMonitoringSnapshot& snapshot);
 
-    AppModel& appModel;
-    ApplicationIconLookup iconLookup;
-    QWidget* content = nullptr;
+    ThermalHistoryChart* chart;
+    MonitoringLevelStatsSection* levelStats;
+    MonitoringTodaySummary* today;
 };
 
 } // namespace torrivane

@@ -39,13 +39,26 @@ MonitoringTodaySummary::MonitoringTodaySummary(const ThermalDailySummary& summar
                                                QWidget* parent)
     : SettingsSection(QStringLiteral("Today"), "calendar", 8, parent) {
     auto* block = new QWidget(this);
-    auto* lines = new QVBoxLayout(block);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(4);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
     for (auto& values : rows(summary)) {
-        lines->addWidget(new MonitoringSummaryRow(std::move(values), lookup, block));
+        lines.push_back(new MonitoringSummaryRow(std::move(values), lookup, block));
+        column->addWidget(lines.back());
     }
     addContent(block);
+}
+
+void MonitoringTodaySummary::setSummary(const ThermalDailySummary& summary) {
+    auto values = rows(summary);
+    for (std::size_t index = 0; index < lines.size() && index < values.size(); ++index) {
+        lines[index]->setValues(std::move(values[index]));
+    }
+}
+
+void MonitoringSummaryRow::setValues(MonitoringSummaryRowValues values) {
+    values_ = std::move(values);
+    update();
 }
 
 MonitoringSummaryRow::MonitoringSummaryRow(MonitoringSummaryRowValues values, ApplicationIconLookup lookup,

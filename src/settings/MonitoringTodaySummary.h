@@ -32,6 +32,7 @@ public:
     MonitoringSummaryRow(MonitoringSummaryRowValues values, ApplicationIconLookup lookup, QWidget* parent = nullptr);
 
     const MonitoringSummaryRowValues& values() const { return values_; }
+    void setValues(MonitoringSummaryRowValues values);
 
     QSize sizeHint() const override;
 
@@ -51,8 +52,13 @@ public:
     explicit MonitoringTodaySummary(const ThermalDailySummary& summary,
                                     ApplicationIconLookup lookup = themeApplicationIcon, QWidget* parent = nullptr);
 
+    void setSummary(const ThermalDailySummary& summary);
+
     // The four lines, in order.
     static std::vector<MonitoringSummaryRowValues> rows(const ThermalDailySummary& summary);
+
+private:
+    std::vector<MonitoringSummaryRow*> lines;
 };
 
 } // namespace torrivane

@@ -31,8 +31,8 @@ template <typename Widget> void drop(Widget*& widget) {
 } // namespace
 
 ProcessLoadSection::ProcessLoadSection(QuitAction quit, SettingsPresenters presenters,
-                                       const ApplicationIconSource* icons, QWidget* parent)
-    : QWidget(parent), quit_(std::move(quit)), presenters_(std::move(presenters)), icons_(icons),
+                                       const ApplicationIconSource* icons, Scheduler* scheduler, QWidget* parent)
+    : QWidget(parent), quit_(std::move(quit)), presenters_(std::move(presenters)), icons_(icons), scheduler_(scheduler),
       layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(8);
@@ -79,7 +79,7 @@ void ProcessLoadSection::showDetail(const ProcessOffender& offender) {
     actions.back = [this] { emit backRequested(); };
     actions.quit = [this](const ProcessOffender& target) { return quit_ && quit_(target, false); };
     actions.forceQuit = [this](const ProcessOffender& target) { return quit_ && quit_(target, true); };
-    detail = new ProcessOffenderDetailView(offender, std::move(actions), presenters_, icons_, this);
+    detail = new ProcessOffenderDetailView(offender, std::move(actions), presenters_, icons_, scheduler_, this);
     layout_->addWidget(detail, 1);
 }
 

@@ -17,6 +17,7 @@ class ApplicationIconSource;
 class ProcessLoadEmptyState;
 class ProcessOffenderDetailView;
 class ProcessOffenderRowsList;
+class Scheduler;
 
 // The CPU tab's section: the open consumer's page (the live copy from the
 // snapshot, else the retained copy), or, with nothing open, the snapshot's
@@ -32,7 +33,7 @@ public:
         "Spotlight or setup work is active. This usually settles on its own.";
 
     ProcessLoadSection(QuitAction quit, SettingsPresenters presenters, const ApplicationIconSource* icons,
-                       QWidget* parent = nullptr);
+                       Scheduler* scheduler = nullptr, QWidget* parent = nullptr);
 
     void showContent(const ProcessOffenderSnapshot& snapshot, const std::optional<std::string>& selectedOffenderID,
                      const std::optional<ProcessOffender>& retainedSelectedOffender);
@@ -56,6 +57,7 @@ private:
     QuitAction quit_;
     SettingsPresenters presenters_;
     const ApplicationIconSource* icons_;
+    Scheduler* scheduler_;
     QVBoxLayout* layout_;
     ProcessOffenderDetailView* detail = nullptr;
     ProcessOffenderRowsList* rows = nullptr;

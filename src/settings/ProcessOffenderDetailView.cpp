@@ -1,5 +1,6 @@
 #include "settings/ProcessOffenderDetailView.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QUuid>
@@ -7,6 +8,7 @@
 
 #include "menubar/theme/qt/QtTheme.h"
 #include "settings/CompactButton.h"
+#include "settings/EaseInOutAnimation.h"
 #include "settings/HiddenScrollerScrollView.h"
 #include "settings/PercentText.h"
 #include "settings/PlainContentButton.h"
@@ -62,23 +64,7 @@ std::string ProcessOffenderDetailView::subtitle(const ProcessOffender& offender)
     if (offender.appBundlePath()) {
         return *offender.appBundlePath();
     }
-    switch (offender.category()) {
-    case ProcessOffenderCategory::userApplication:
-        return "Top CPU offender";
-    case ProcessOffenderCategory::browserWorkload:
-        return "Likely browser tab/app workload";
-    case ProcessOffenderCategory::developerWorkload:
-        return "Developer workload";
-    case ProcessOffenderCategory::indexingOrSetup:
-        return "Background indexing/setup";
-    case ProcessOffenderCategory::backgroundSystem:
-        return "Background system process";
-    case ProcessOffenderCategory::system:
-        return "System process";
-    case ProcessOffenderCategory::unknown:
-        return "Process load";
-    }
-    return "Process load";
+    return std::string(label(offender.category()));
 }
 
 std::string_view ProcessOffenderDetailView::childSymbol(const ProcessOffenderChild& child) {
@@ -108,8 +94,9 @@ SettingsConfirmation ProcessOffenderDetailView::quitConfirmation(const ProcessOf
 
 ProcessOffenderDetailView::ProcessOffenderDetailView(const ProcessOffender& offender, Actions actions,
                                                      SettingsPresenters presenters, const ApplicationIconSource* icons,
-                                                     QWidget* parent)
-    : QWidget(parent), offender_(offender), actions_(std::move(actions)), presenters_(std::move(presenters)) {
+                                                     Scheduler* scheduler, QWidget* parent)
+    : QWidget(parent), offender_(offender), actions_(std::move(actions)), presenters_(std::move(presenters)),
+      scheduler_(scheduler) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(12);
@@ -231,10 +218,42 @@ void ProcessOffenderDetailView::setOffender(const ProcessOffender& offender) {
     showChildren();
 }
 
+ProcessOffenderDetailView::~ProcessOffenderDetailView() = default;
+
 void ProcessOffenderDetailView::setProcessHierarchyExpanded(bool isExpanded) {
     expanded = isExpanded;
     disclosureChevron_->setSymbolName(expanded ? "chevron.down" : "chevron.right");
-    childList_->setVisible(expanded);
+    if (!scheduler_) {
+        childList_->setVisible(expanded);
+        return;
+    }
+    const double from = childListOpacity();
+    if (!childFade) {
+        childFade = new QGraphicsOpacityEffect;
+        childList_->setGraphicsEffect(childFade);
+    }
+    childFade->setOpacity(from);
+    childList_->show();
+    disclosureFade =
+        std::make_unique<EaseInOutAnimation>(*scheduler_, Theme::Motion::quick, [this, from](double eased) {
+            const double target = expanded ? 1 : 0;
+            childFade->setOpacity(from + (target - from) * eased);
+            if (eased < 1) {
+                return;
+            }
+            // Settled: drawn directly again, or gone.
+            childList_->setGraphicsEffect(nullptr);
+            childFade = nullptr;
+            childList_->setVisible(expanded);
+        });
+    disclosureFade->start();
+}
+
+double ProcessOffenderDetailView::childListOpacity() const {
+    if (childFade) {
+        return childFade->opacity();
+    }
+    return childList_->isVisibleTo(this) ? 1 : 0;
 }
 
 // Rows are reused, so a newer copy of the consumer keeps the list's scroll position.

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QWidget>
+
+class QGraphicsOpacityEffect;
 
 #include "sensing/ProcessOffenderModel.h"
 #include "settings/SettingsConfirmation.h"
@@ -15,6 +18,8 @@ namespace torrivane {
 
 class ApplicationIconSource;
 class CompactButton;
+class EaseInOutAnimation;
+class Scheduler;
 class HiddenScrollerScrollView;
 class ProcessIconView;
 class ProcessLoadChart;
@@ -41,8 +46,11 @@ public:
 
     static constexpr int headerWidth = 250;
 
+    // Without a scheduler the disclosure opens and closes at once.
     ProcessOffenderDetailView(const ProcessOffender& offender, Actions actions, SettingsPresenters presenters,
-                              const ApplicationIconSource* icons, QWidget* parent = nullptr);
+                              const ApplicationIconSource* icons, Scheduler* scheduler = nullptr,
+                              QWidget* parent = nullptr);
+    ~ProcessOffenderDetailView() override;
 
     void setOffender(const ProcessOffender& offender);
     const ProcessOffender& offender() const { return offender_; }
@@ -55,7 +63,10 @@ public:
                                                  std::function<void()> action);
 
     bool isProcessHierarchyExpanded() const { return expanded; }
+    // What the disclosure row does: the children fade in or out in the quick motion.
     void setProcessHierarchyExpanded(bool isExpanded);
+    // The children's opacity, 1 once the disclosure has settled open.
+    double childListOpacity() const;
 
     QAbstractButton* backButton() const { return back; }
     QAbstractButton* disclosureButton() const { return disclosure; }
@@ -81,6 +92,9 @@ private:
     Actions actions_;
     SettingsPresenters presenters_;
     bool expanded = false;
+    Scheduler* scheduler_;
+    std::unique_ptr<EaseInOutAnimation> disclosureFade;
+    QGraphicsOpacityEffect* childFade = nullptr;
 
     QAbstractButton* back;
     ProcessIconView* headerIcon;

@@ -32,10 +32,7 @@ QFont roundedBold(double pixelSize) {
 
 QWidget* makeCard(AppModel& appModel) {
     auto* card = new SettingsModalCard;
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(SettingsModalCard::padding, SettingsModalCard::padding, SettingsModalCard::padding,
-                               SettingsModalCard::padding);
-    column->setSpacing(16);
+    QVBoxLayout* column = card->column();
 
     auto* header = new QVBoxLayout;
     header->setSpacing(8);

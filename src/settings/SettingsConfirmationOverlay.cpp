@@ -13,10 +13,7 @@ namespace {
 
 QWidget* makeCard(const SettingsConfirmation& confirmation) {
     auto* card = new SettingsModalCard;
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(SettingsModalCard::padding, SettingsModalCard::padding, SettingsModalCard::padding,
-                               SettingsModalCard::padding);
-    column->setSpacing(16);
+    QVBoxLayout* column = card->column();
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(12);

@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 #include "menubar/theme/qt/QtTheme.h"
 
@@ -134,7 +135,13 @@ void SettingsModalBackdrop::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
 }
 
-SettingsModalCard::SettingsModalCard(QWidget* parent) : QWidget(parent) {
+bool SettingsModalBackdrop::focusNextPrevChild(bool) {
+    return true;
+}
+
+SettingsModalCard::SettingsModalCard(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
+    column_->setContentsMargins(padding, padding, padding, padding);
+    column_->setSpacing(16);
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace torrivane {
 
 // The window dimmed to black at 0.24 with a card centred on it. It covers its
@@ -32,6 +34,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Tab stays on the card: focus never moves to the page beneath.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeCard();
@@ -52,8 +56,14 @@ public:
     static constexpr int padding = 16;
     static constexpr double cornerRadius = 22;
 
+    // The card's content: a column padded 16, its blocks 16 apart.
+    QVBoxLayout* column() const { return column_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVBoxLayout* column_;
 };
 
 } // namespace torrivane

@@ -35,7 +35,12 @@ void SettingsToggleRow::build(const QString& title, const QString& helpText, std
 void SettingsToggleRow::bindPreference(AppModel& model, bool (AppModel::*getter)() const,
                                        void (AppModel::*setter)(bool), void (AppModel::*changed)(bool)) {
     setOn((model.*getter)());
-    connect(this, &SettingsToggleRow::toggledByUser, &model, [&model, setter](bool on) { (model.*setter)(on); });
+    // After the write the switch shows what the model holds, which need not be
+    // what was asked for (a login item the system refused stays off).
+    connect(this, &SettingsToggleRow::toggledByUser, &model, [this, &model, getter, setter](bool on) {
+        (model.*setter)(on);
+        setOn((model.*getter)());
+    });
     connect(&model, changed, this, &SettingsToggleRow::setOn);
 }
 

@@ -13,6 +13,7 @@
 #include "settings/SettingsAboutOverlay.h"
 #include "settings/SettingsConfirmationOverlay.h"
 #include "settings/SettingsTabButton.h"
+#include "settings/SystemSettingsTab.h"
 #include "settings/TextLabel.h"
 
 namespace torrivane {
@@ -35,9 +36,9 @@ SettingsWindowView::PageFactory SettingsWindowView::standardPages(AppModel& mode
         case SettingsTab::cpu:
             return new CPUSettingsTab(model, scheduler, presenters, icons);
         case SettingsTab::system:
-            return new QWidget;
+            return new SystemSettingsTab(model, presenters, scheduler);
         }
-        return new QWidget;
+        return new InfoSettingsTab(model);
     };
 }
 

@@ -26,15 +26,20 @@ QFont footerFont() {
 }
 
 // The level word and the latest temperature above the canvas.
-class ChartHeader : public QWidget {
+} // namespace
+
+class ThermalHistoryChart::Header : public QWidget {
 public:
-    ChartHeader(const ThermalMonitoringSnapshot& snapshot, QWidget* parent)
-        : QWidget(parent), level(ThermalHistoryChart::levelText(snapshot)),
-          temperature(ThermalHistoryChart::temperatureText(snapshot)) {
+    explicit Header(QWidget* parent) : QWidget(parent) { setFixedHeight(18); }
+
+    void showSnapshot(const ThermalMonitoringSnapshot& snapshot) {
+        level = ThermalHistoryChart::levelText(snapshot);
+        temperature = ThermalHistoryChart::temperatureText(snapshot);
+        levelColor.reset();
         if (!snapshot.samples.empty()) {
             levelColor = thermalLevelColor(snapshot.samples.back().level);
         }
-        setFixedHeight(18);
+        update();
     }
 
 protected:
@@ -58,6 +63,8 @@ private:
     std::optional<QColor> levelColor;
 };
 
+namespace {
+
 // "60m ago", the legend in the middle, "now".
 class ChartFooter : public QWidget {
 public:
@@ -80,30 +87,30 @@ protected:
     }
 };
 
+} // namespace
+
 // The canvas with the empty-state text over it.
-class ChartPlot : public QWidget {
+class ThermalHistoryChart::Plot : public QWidget {
 public:
-    ChartPlot(const ThermalMonitoringSnapshot& snapshot, ThermalHistoryCanvas*& canvas, QWidget* parent)
-        : QWidget(parent), showsEmptyText(snapshot.samples.empty()) {
+    explicit Plot(QWidget* parent) : QWidget(parent) {
         setFixedHeight(ThermalHistoryChart::canvasHeight);
-        canvas = new ThermalHistoryCanvas(snapshot.samples, snapshot.measuredAt, this);
+        canvas = new ThermalHistoryCanvas({}, Date{}, this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(canvas);
-        if (showsEmptyText) {
-            auto* overlay = new EmptyText(this);
-            overlay->setGeometry(rect());
-            overlay->raise();
-            emptyOverlay = overlay;
-        }
+        emptyText = new EmptyText(this);
+        emptyText->raise();
     }
 
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        if (emptyOverlay) {
-            emptyOverlay->setGeometry(rect());
-        }
+    void showSnapshot(const ThermalMonitoringSnapshot& snapshot) {
+        canvas->setHistory(snapshot.samples, snapshot.measuredAt);
+        emptyText->setVisible(snapshot.samples.empty());
     }
+
+    ThermalHistoryCanvas* canvas;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { emptyText->setGeometry(rect()); }
 
 private:
     class EmptyText : public QWidget {
@@ -120,11 +127,8 @@ private:
         }
     };
 
-    bool showsEmptyText;
-    QWidget* emptyOverlay = nullptr;
+    QWidget* emptyText;
 };
-
-} // namespace
 
 const QString ThermalHistoryChart::emptyText = QStringLiteral("Monitoring data will appear here after a few samples.");
 
@@ -195,9 +199,21 @@ ThermalHistoryChart::ThermalHistoryChart(const ThermalMonitoringSnapshot& snapsh
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(8);
-    layout->addWidget(new ChartHeader(snapshot, this));
-    layout->addWidget(new ChartPlot(snapshot, canvas_, this));
+    header = new Header(this);
+    plot = new Plot(this);
+    layout->addWidget(header);
+    layout->addWidget(plot);
     layout->addWidget(new ChartFooter(this));
+    setSnapshot(snapshot);
+}
+
+void ThermalHistoryChart::setSnapshot(const ThermalMonitoringSnapshot& snapshot) {
+    header->showSnapshot(snapshot);
+    plot->showSnapshot(snapshot);
+}
+
+ThermalHistoryCanvas* ThermalHistoryChart::canvas() const {
+    return plot->canvas;
 }
 
 void ThermalHistoryChart::paintEvent(QPaintEvent*) {

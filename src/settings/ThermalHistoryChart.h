@@ -60,13 +60,18 @@ public:
     static QString temperatureText(const ThermalMonitoringSnapshot& snapshot);
     static const QString emptyText;
 
-    ThermalHistoryCanvas* canvas() const { return canvas_; }
+    // Shows a newer snapshot in place.
+    void setSnapshot(const ThermalMonitoringSnapshot& snapshot);
+    ThermalHistoryCanvas* canvas() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    ThermalHistoryCanvas* canvas_;
+    class Header;
+    class Plot;
+    Header* header;
+    Plot* plot;
 };
 
 } // namespace torrivane

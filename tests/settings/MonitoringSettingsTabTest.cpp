@@ -1,9 +1,13 @@
+#include <QScrollBar>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "SettingsTestHost.h"
 #include "settings/MonitoringLevelStatsSection.h"
 #include "settings/MonitoringSettingsTab.h"
 #include "settings/MonitoringTodaySummary.h"
+#include "settings/ThermalHistoryCanvas.h"
 #include "settings/ThermalHistoryChart.h"
 #include "support/FakeAppModel.h"
 #include "support/Screenshot.h"
@@ -38,6 +42,10 @@ TEST(MonitoringSettingsTab, CountsTheHourUpToTheSnapshotsTime) {
     FakeAppModel model;
     model.monitoringSnapshot_ = syntheticSnapshot();
     MonitoringSettingsTab page(model);
+    page.resize(460, 560);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.findChild<ThermalHistoryChart*>()->canvas()->height(), ThermalHistoryChart::canvasHeight);
     // 15 min normal, 10 fair + 5 fair at the end, the pause uncounted, 13 serious, 7 critical.
     EXPECT_EQ(durationTexts(page), (std::vector<QString>{"15m (30%)", "15m (30%)", "13m (26%)", "7m (14%)"}));
 
@@ -60,6 +68,25 @@ TEST(MonitoringSettingsTab, WithoutHistoryShowsCollectingAndZeroRows) {
     EXPECT_EQ(rows[3]->values().value, "No clear offender yet");
 }
 
+TEST(MonitoringSettingsTab, ANewSnapshotKeepsTheScrollPosition) {
+    FakeAppModel model;
+    model.monitoringSnapshot_ = syntheticSnapshot();
+    MonitoringSettingsTab page(model);
+    page.resize(460, 300);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QCoreApplication::processEvents();
+    auto* bar = page.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const int bottom = bar->value();
+    ThermalMonitoringSnapshot next = syntheticSnapshot();
+    next.measuredAt = snapshotTime + std::chrono::duration<double>(5);
+    model.publishMonitoringSnapshot(next);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bottom);
+}
+
 TEST(MonitoringSettingsTab, Screenshots) {
     for (bool dark : {false, true}) {
         for (bool withHistory : {false, true}) {
@@ -70,6 +97,9 @@ TEST(MonitoringSettingsTab, Screenshots) {
             testing::SettingsTestHost host(model, dark);
             host.setPage(new MonitoringSettingsTab(model, [](const std::string&) { return QIcon(); }));
             host.root.resize(460, 560);
+            host.root.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.root));
+            QCoreApplication::processEvents();
             testing::saveScreenshot(host.root, std::string("settings-monitoring-") + (withHistory ? "hour" : "empty") +
                                                    "-" + testing::appearanceName(dark));
         }

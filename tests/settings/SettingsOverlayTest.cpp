@@ -109,6 +109,9 @@ TEST_F(SettingsOverlayTest, TheDimmedAreaAndKeysChangeNothing) {
     QTest::keyClick(host.root.windowHandle(), Qt::Key_Escape);
     QTest::keyClick(host.root.windowHandle(), Qt::Key_Return);
     QTest::keyClick(host.root.windowHandle(), Qt::Key_Space);
+    QTest::keyClick(host.root.windowHandle(), Qt::Key_Tab);
+    EXPECT_FALSE(page->hasFocus());
+    QTest::keyClick(host.root.windowHandle(), Qt::Key_Space);
     // Also a key sent straight to the control beneath that had the focus.
     QTest::keyClick(page, Qt::Key_Space);
     QTest::mouseClick(page, Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "settings/ThermalHistoryCanvasGeometry.h"
 #include "settings/ThermalHistoryChart.h"
 #include "settings/ThermalLevelColor.h"
+#include "support/PixelProbes.h"
 #include "support/Screenshot.h"
 
 namespace torrivane {
@@ -13,24 +14,14 @@ namespace {
 
 using Geometry = ThermalHistoryCanvasGeometry;
 using testing::applyAppearance;
+using testing::blend;
+using testing::colorNear;
 using testing::historySample;
 
 const Date now = dateFromSecondsSince1970(1'800'000'000);
 
 Date minutesAgo(double minutes) {
     return now - std::chrono::duration<double>(minutes * 60);
-}
-
-QColor blend(const QColor& below, const QColor& above, double opacity) {
-    return QColor::fromRgbF(float(below.redF() * (1 - opacity) + above.redF() * opacity),
-                            float(below.greenF() * (1 - opacity) + above.greenF() * opacity),
-                            float(below.blueF() * (1 - opacity) + above.blueF() * opacity));
-}
-
-void expectNear(const QColor& actual, const QColor& expected, int tolerance, const char* what) {
-    EXPECT_NEAR(actual.red(), expected.red(), tolerance) << what;
-    EXPECT_NEAR(actual.green(), expected.green(), tolerance) << what;
-    EXPECT_NEAR(actual.blue(), expected.blue(), tolerance) << what;
 }
 
 // A canvas whose quarter lines fall on pixel centres (plot height 150).
@@ -52,15 +43,17 @@ TEST(ThermalHistoryCanvas, ABandTakesItsLevelColourAndAPauseStaysEmpty) {
         // 30 minutes ago monitoring was paused; 20 minutes ago it was serious, 8 minutes ago critical.
         const int pause = int(Geometry::x(minutesAgo(30), now, plot));
         const QColor gap = image.pixelColor(pause, top);
-        expectNear(image.pixelColor(pause, bottom), gap, 1, "gap at the bottom");
+        EXPECT_TRUE(colorNear(image.pixelColor(pause, bottom), gap, 1)) << "gap at the bottom";
         const QColor serious = image.pixelColor(int(Geometry::x(minutesAgo(20), now, plot)), top);
         const QColor critical = image.pixelColor(int(Geometry::x(minutesAgo(8), now, plot)), bottom);
         const QColor normal = image.pixelColor(int(Geometry::x(minutesAgo(50), now, plot)), top);
-        expectNear(serious, blend(gap, thermalLevelColor(ThermalLevel::serious), 0.18), 2, "serious band");
-        expectNear(critical, blend(gap, thermalLevelColor(ThermalLevel::critical), 0.18), 2, "critical band");
-        expectNear(normal, blend(gap, thermalLevelColor(ThermalLevel::normal), 0.18), 2, "normal band");
+        EXPECT_TRUE(colorNear(serious, blend(thermalLevelColor(ThermalLevel::serious), 0.18, gap), 2))
+            << "serious band";
+        EXPECT_TRUE(colorNear(critical, blend(thermalLevelColor(ThermalLevel::critical), 0.18, gap), 2))
+            << "critical band";
+        EXPECT_TRUE(colorNear(normal, blend(thermalLevelColor(ThermalLevel::normal), 0.18, gap), 2)) << "normal band";
         // The pause shows the bare background, the same as left of the plot.
-        expectNear(gap, image.pixelColor(30, int(plot.center().y())), 1, "gap");
+        EXPECT_TRUE(colorNear(gap, image.pixelColor(30, int(plot.center().y())), 1)) << "gap";
     }
 }
 
@@ -78,7 +71,7 @@ TEST(ThermalHistoryCanvas, TheCPULineIsDrawnInTheAccentAboveTheTemperature) {
     const double y = points[1].y();
     EXPECT_DOUBLE_EQ(Geometry::temperaturePoints(samples, now, plot)[1].y(), y);
     const QColor onLine = image.pixelColor(int(Geometry::x(minutesAgo(40), now, plot)), int(y));
-    expectNear(onLine, QtTheme::color(Theme::Colors::flame), 12, "CPU line");
+    EXPECT_TRUE(colorNear(onLine, QtTheme::color(Theme::Colors::flame), 12)) << "CPU line";
     // Beyond the last sample there is no line.
     const QColor afterLast = image.pixelColor(int(Geometry::x(minutesAgo(5), now, plot)), int(y));
     EXPECT_LT(afterLast.red() - afterLast.blue(), 60);
@@ -96,7 +89,7 @@ TEST(ThermalHistoryCanvas, TheQuarterLinesAreDashedFourOnFourOff) {
                 const QColor bare = image.pixelColor(start + 1, below);
                 const QColor on = image.pixelColor(start + 1, row);
                 const QColor off = image.pixelColor(start + 5, row);
-                expectNear(off, bare, 0, "gap between dashes");
+                EXPECT_TRUE(colorNear(off, bare, 0)) << "gap between dashes";
                 // The separator darkens in the light appearance and lightens in the dark one.
                 const int shift = on.lightness() - bare.lightness();
                 EXPECT_GE(dark ? shift : -shift, 2) << "dash at " << start << " row " << row;
