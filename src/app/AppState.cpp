@@ -20,7 +20,9 @@ AppState::AppState(AppStateDependencies dependencies, QObject* parent)
       systemNotificationService_(dependencies.systemNotificationService),
       diagnosticLogService_(dependencies.diagnosticLogService), systemControl_(dependencies.systemControl),
       scheduler_(dependencies.scheduler), urlOpener_(dependencies.urlOpener),
-      windowControllerFactory_(dependencies.windowControllerFactory) {
+      windowControllerFactory_(dependencies.windowControllerFactory),
+      runningApplications_(dependencies.runningApplications), loginItem_(dependencies.loginItem),
+      savePanel_(dependencies.savePanel) {
     // The updater is started by the service at once, configured or not.
     updateService_ = std::make_unique<UpdateService>(dependencies.updater ? std::move(dependencies.updater)
                                                                           : std::make_unique<StandInUpdater>(),

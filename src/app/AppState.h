@@ -17,6 +17,7 @@
 #include "app/AppSettingsStore.h"
 #include "app/AppWindowController.h"
 #include "app/DiagnosticLogService.h"
+#include "app/SavePanel.h"
 #include "app/Scheduler.h"
 #include "app/SerialExecutor.h"
 #include "app/SystemNotificationService.h"
@@ -25,6 +26,8 @@
 #include "assistant/RecommendationEngine.h"
 #include "assistant/ThermalAlertRuleEngine.h"
 #include "assistant/ThermalHistoryStore.h"
+#include "platform/LoginItem.h"
+#include "platform/RunningApplications.h"
 #include "platform/SystemControl.h"
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
@@ -61,6 +64,12 @@ struct AppStateDependencies {
     AppWindowControllerFactory* windowControllerFactory = nullptr;
     // None: the stand-in updater.
     std::unique_ptr<Updater> updater = nullptr;
+    // None: no application is found, so none is quit.
+    RunningApplications* runningApplications = nullptr;
+    // None: launch at login stays off and cannot be turned on.
+    LoginItem* loginItem = nullptr;
+    // None: no panel opens, so nothing is exported.
+    SavePanel* savePanel = nullptr;
     QVariantMap updateInformationDictionary = UpdateService::buildInformationDictionary();
 };
 
@@ -187,9 +196,18 @@ public:
     void acceptLegalTerms() override;
     void refreshRouteAndMonitoring();
     bool quitOffenderApp(const ProcessOffender& offender, bool force) override;
+    std::optional<RunningApplication> runningApplication(const ProcessOffender& offender) const;
+    // The consumer's application among `applications`: by bundle identifier,
+    // else by bundle path.
+    static std::optional<RunningApplication> runningApplication(const std::vector<RunningApplication>& applications,
+                                                                const ProcessOffender& offender);
     void setLaunchAtLogin(bool enabled) override;
     void refreshLaunchAtLoginStatus();
+    // "Off", "On", "Needs approval", "Unavailable" or "Unknown".
+    static std::string_view loginItemStatusDescription(LoginItemStatus status);
     void exportDiagnosticLogs() override;
+    // What the export's save panel asks, with the name proposed for `now`.
+    static SavePanelRequest diagnosticExportSavePanelRequest(Date now);
     void markDiagnosticExportSucceeded();
     void clearDiagnosticExportStatus();
     void resetSettingsToDefaults() override;
@@ -296,6 +314,9 @@ private:
     Scheduler& scheduler_;
     URLOpener& urlOpener_;
     AppWindowControllerFactory* windowControllerFactory_;
+    RunningApplications* runningApplications_;
+    LoginItem* loginItem_;
+    SavePanel* savePanel_;
     std::unique_ptr<UpdateService> updateService_;
     RecommendationEngine recommendationEngine_;
     ThermalAlertRuleEngine thermalAlertRuleEngine_;

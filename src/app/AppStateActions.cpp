@@ -1,4 +1,5 @@
 // What the interfaces ask of the coordinator.
+#include <QCoreApplication>
 #include <QCoroFuture>
 
 #include "app/AppState.h"
@@ -184,20 +185,112 @@ void AppState::refreshRouteAndMonitoring() {
     refreshMonitoringState();
 }
 
-bool AppState::quitOffenderApp(const ProcessOffender&, bool) {
-    return false; // minimal until the running-applications layer exists
+bool AppState::quitOffenderApp(const ProcessOffender& offender, bool force) {
+    if (!offender.canTerminateApplication() || !runningApplications_) {
+        return false;
+    }
+    const auto application = runningApplication(offender);
+    if (!application || application->processIdentifier == QCoreApplication::applicationPid()) {
+        return false; // gone, or this program itself: nothing is written
+    }
+    const bool accepted =
+        force ? runningApplications_->forceTerminate(*application) : runningApplications_->terminate(*application);
+    log(accepted ? DiagnosticLogLevel::info : DiagnosticLogLevel::warning, DiagnosticLogCategory::thermal,
+        force ? DiagnosticLogMessages::forceQuitRequestedForOffenderApp
+              : DiagnosticLogMessages::quitRequestedForOffenderApp,
+        {{"name", offender.displayName()},
+         {"bundle", offender.bundleIdentifier().value_or("unknown")},
+         {"success", accepted ? "true" : "false"}});
+    // The next cycle samples the consumers, so the list shows what is left.
+    nextProcessOffenderSampleDate_ = distantPast;
+    return accepted;
 }
 
-void AppState::setLaunchAtLogin(bool) {
-    refreshLaunchAtLoginStatus(); // minimal until the autostart layer exists
+std::optional<RunningApplication> AppState::runningApplication(const ProcessOffender& offender) const {
+    if (!runningApplications_) {
+        return std::nullopt;
+    }
+    return runningApplication(runningApplications_->runningApplications(), offender);
+}
+
+std::optional<RunningApplication> AppState::runningApplication(const std::vector<RunningApplication>& applications,
+                                                               const ProcessOffender& offender) {
+    if (const auto& identifier = offender.bundleIdentifier()) {
+        for (const auto& application : applications) {
+            if (application.bundleIdentifier == identifier) {
+                return application;
+            }
+        }
+    }
+    if (const auto& path = offender.appBundlePath()) {
+        for (const auto& application : applications) {
+            if (application.bundlePath == path) {
+                return application;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view AppState::loginItemStatusDescription(LoginItemStatus status) {
+    switch (status) {
+    case LoginItemStatus::notRegistered:
+        return "Off";
+    case LoginItemStatus::enabled:
+        return "On";
+    case LoginItemStatus::requiresApproval:
+        return "Needs approval";
+    case LoginItemStatus::notFound:
+        return "Unavailable";
+    case LoginItemStatus::unknown:
+        return "Unknown";
+    }
+    return "Unknown";
+}
+
+void AppState::setLaunchAtLogin(bool enabled) {
+    if (loginItem_) {
+        if (const auto error = enabled ? loginItem_->registerItem() : loginItem_->unregisterItem()) {
+            publishLaunchAtLoginFeedback(error->localizedDescription);
+            log(DiagnosticLogLevel::error, DiagnosticLogCategory::settings,
+                DiagnosticLogMessages::launchAtLoginUpdateFailed,
+                {{"error", DiagnosticLogService::errorSummary(*error)}});
+        } else {
+            publishLaunchAtLoginFeedback(std::nullopt);
+            log(DiagnosticLogLevel::info, DiagnosticLogCategory::settings,
+                enabled ? DiagnosticLogMessages::launchAtLoginEnabled : DiagnosticLogMessages::launchAtLoginDisabled);
+        }
+    }
+    refreshLaunchAtLoginStatus();
 }
 
 void AppState::refreshLaunchAtLoginStatus() {
-    publishLaunchAtLoginStatus(false, "Off"); // minimal until the autostart layer exists
+    const LoginItemStatus status = loginItem_ ? loginItem_->status() : LoginItemStatus::notRegistered;
+    publishLaunchAtLoginStatus(status == LoginItemStatus::enabled, std::string(loginItemStatusDescription(status)));
+}
+
+SavePanelRequest AppState::diagnosticExportSavePanelRequest(Date now) {
+    return {"Export Diagnostic Logs", DiagnosticLogService::defaultExportFileName(now), "JSON", {"json"}, true};
 }
 
 void AppState::exportDiagnosticLogs() {
-    // minimal until the export and its save panel exist
+    if (!settings_.diagnosticLogsEnabled || !savePanel_) {
+        return;
+    }
+    QPointer<AppState> self(this);
+    const auto destination = savePanel_->run(diagnosticExportSavePanelRequest(scheduler_.now()));
+    // The panel ran its own event loop: the coordinator or the preference may have gone meanwhile.
+    if (!self || !destination || !settings_.diagnosticLogsEnabled) {
+        return;
+    }
+    const auto context = DiagnosticExportContext::current(currentSettings(), launchAtLoginStatusDescription_,
+                                                          hardwareProfile_.modelIdentifier);
+    if (const auto error = diagnosticLogService_.exportDiagnostics(*destination, context)) {
+        log(DiagnosticLogLevel::error, DiagnosticLogCategory::settings,
+            DiagnosticLogMessages::diagnosticLogsExportFailed, {{"error", DiagnosticLogService::errorSummary(*error)}});
+        return;
+    }
+    markDiagnosticExportSucceeded();
 }
 
 void AppState::markDiagnosticExportSucceeded() {
@@ -222,10 +315,14 @@ void AppState::clearDiagnosticExportStatus() {
 }
 
 void AppState::resetSettingsToDefaults() {
-    // minimal: the login item is not touched until the autostart layer exists
     settingsStore_->save(AppSettings::defaultValue);
     apply(AppSettings::defaultValue);
-    refreshLaunchAtLoginStatus();
+    const LoginItemStatus status = loginItem_ ? loginItem_->status() : LoginItemStatus::notRegistered;
+    if (status == LoginItemStatus::enabled || status == LoginItemStatus::requiresApproval) {
+        setLaunchAtLogin(false);
+    } else {
+        refreshLaunchAtLoginStatus();
+    }
     log(DiagnosticLogLevel::info, DiagnosticLogCategory::settings, DiagnosticLogMessages::settingsResetToDefaults);
 }
 

@@ -1,6 +1,9 @@
 #include "app/DiagnosticLogService.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -199,6 +202,47 @@ std::string DiagnosticLogService::supportID() {
     std::string created = uuidText(QUuid::createUuid());
     defaults_.set(supportIDKey, created);
     return created;
+}
+
+std::optional<PlatformError> DiagnosticLogService::exportDiagnostics(const std::filesystem::path& destination,
+                                                                     const DiagnosticExportContext& context) {
+    if (!isEnabled()) {
+        return platformError(DiagnosticLogExportError::disabled);
+    }
+    // The buffer as it is: no pruning, so an expired event still in memory is exported.
+    const auto document = DiagnosticLogExport::make(context, now_(), supportID(), events());
+    std::string data;
+    try {
+        data = document.encoded().dump(4);
+    } catch (const nlohmann::json::exception&) {
+        return platformError(DiagnosticLogExportError::unavailable);
+    }
+    data.push_back('\n');
+    // The user chose the folder: a missing one is an error, not something to create.
+    std::error_code failure;
+    if (!AtomicFile::writeReportingError(destination, data, failure, false)) {
+        return PlatformError::posix(failure.value());
+    }
+    log(DiagnosticLogLevel::info, DiagnosticLogCategory::settings, DiagnosticLogMessages::diagnosticLogsExported);
+    return std::nullopt;
+}
+
+std::string DiagnosticLogService::defaultExportFileName(Date date) {
+    // Far beyond any real date the conversion to time_t would overflow.
+    constexpr double limit = 1e12;
+    const double seconds = secondsSince1970(date);
+    const std::time_t time =
+        std::isfinite(seconds) ? static_cast<std::time_t>(std::floor(std::clamp(seconds, -limit, limit))) : 0;
+    std::tm local{};
+    char text[32] = "1970-01-01";
+    if (::localtime_r(&time, &local) != nullptr) {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    }
+    return "torrivane-diagnostics-" + std::string(text) + ".json";
+}
+
+std::string DiagnosticLogService::errorSummary(const PlatformError& error) {
+    return error.domain + "#" + std::to_string(error.code);
 }
 
 bool DiagnosticLogService::isConfigured() const {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/DiagnosticLogEvent.h"
+#include "app/DiagnosticLogExport.h"
 #include "platform/Date.h"
+#include "platform/PlatformError.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 
@@ -62,6 +64,19 @@ public:
     // The identifier of this installation in exported documents, created and
     // stored on first use; an empty stored text counts as none.
     std::string supportID();
+
+    // Writes the export document (the support identifier, `context` and the
+    // buffer as it is) to `destination` atomically, replacing what is there,
+    // then records "Diagnostic logs exported". Nothing when it worked; else
+    // the export error or the file system's, and nothing is written.
+    std::optional<PlatformError> exportDiagnostics(const std::filesystem::path& destination,
+                                                   const DiagnosticExportContext& context);
+
+    // "torrivane-diagnostics-2024-05-01.json": the date in the user's time zone.
+    static std::string defaultExportFileName(Date date);
+
+    // "domain#code", the value of the "error" metadata of failure events.
+    static std::string errorSummary(const PlatformError& error);
 
     bool isConfigured() const;
     bool isEnabled() const;

@@ -173,12 +173,16 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
     return trimmingCodePoints(text, isWhitespaceOrNewline);
 }
 
-std::string oneLineName(std::string_view text) {
-    const std::string valid = validUTF8(text);
-    const std::string_view trimmed = trimmingCodePoints(valid, [](std::int32_t codePoint) {
+std::string_view trimmingControlAndFormatCharacters(std::string_view text) {
+    return trimmingCodePoints(text, [](std::int32_t codePoint) {
         const auto type = u_charType(codePoint);
         return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
     });
+}
+
+std::string oneLineName(std::string_view text) {
+    const std::string valid = validUTF8(text);
+    const std::string_view trimmed = trimmingControlAndFormatCharacters(valid);
     // Controls are C0, DEL and C1; a C1 code point is two bytes in UTF-8 and
     // becomes one space.
     std::string spaced;

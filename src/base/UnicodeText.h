@@ -32,6 +32,10 @@ std::string lowercased(std::string_view text);
 // line and paragraph separators, U+0009 to U+000D and U+0085.
 std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
 
+// Valid UTF-8 text without control and format characters (Unicode general
+// categories Cc and Cf) at both ends.
+std::string_view trimmingControlAndFormatCharacters(std::string_view text);
+
 // Without the code points at both ends for which `shouldTrim` holds; an invalid
 // UTF-8 sequence is never trimmed.
 std::string_view trimmingCodePoints(std::string_view text, bool (*shouldTrim)(std::int32_t codePoint));

@@ -53,6 +53,23 @@ std::filesystem::path applicationSupportFolder() {
                                     home ? std::optional<std::string_view>(*home) : std::nullopt);
 }
 
+std::filesystem::path configurationFolder(std::optional<std::string_view> configHome,
+                                          std::optional<std::string_view> home) {
+    if (isAbsolute(configHome)) {
+        return std::filesystem::path(*configHome);
+    }
+    if (isAbsolute(home)) {
+        return std::filesystem::path(*home) / ".config";
+    }
+    return {};
+}
+
+std::filesystem::path configurationFolder() {
+    const std::optional<std::string> home = homeFolder();
+    return configurationFolder(environmentValue("XDG_CONFIG_HOME"),
+                               home ? std::optional<std::string_view>(*home) : std::nullopt);
+}
+
 std::optional<std::string> homeFolder() {
     const std::optional<std::string_view> home = environmentValue("HOME");
     if (isAbsolute(home)) {

@@ -13,6 +13,7 @@ namespace torrivane {
 
 namespace {
 
+// errno is left as the failing call set it.
 bool createFolders(const std::filesystem::path& folder) {
     if (folder.empty()) {
         return true;
@@ -27,7 +28,11 @@ bool createFolders(const std::filesystem::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return false;
     }
-    return std::filesystem::is_directory(folder, error);
+    if (!std::filesystem::is_directory(folder, error)) {
+        errno = ENOTDIR; // something else already stands there
+        return false;
+    }
+    return true;
 }
 
 bool writeAll(int descriptor, std::string_view bytes) {
@@ -47,19 +52,38 @@ bool writeAll(int descriptor, std::string_view bytes) {
 } // namespace
 
 bool AtomicFile::write(const std::filesystem::path& path, std::string_view bytes) {
-    if (!createFolders(path.parent_path())) {
+    std::error_code ignored;
+    return writeReportingError(path, bytes, ignored);
+}
+
+bool AtomicFile::writeReportingError(const std::filesystem::path& path, std::string_view bytes, std::error_code& error,
+                                     bool createMissingFolders) {
+    error.clear();
+    const auto failed = [&error](int errorNumber) {
+        error = std::error_code(errorNumber != 0 ? errorNumber : EIO, std::generic_category());
         return false;
+    };
+    if (createMissingFolders && !createFolders(path.parent_path())) {
+        return failed(errno);
     }
     std::string temporary = path.string() + ".XXXXXX";
     const int descriptor = ::mkstemp(temporary.data()); // created with 0600
     if (descriptor < 0) {
-        return false;
+        return failed(errno);
     }
-    const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-    const bool closed = ::close(descriptor) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    int failure = 0;
+    if (!writeAll(descriptor, bytes) || ::fsync(descriptor) != 0) {
+        failure = errno;
+    }
+    if (::close(descriptor) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
         ::unlink(temporary.c_str());
-        return false;
+        return failed(failure);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace torrivane {
 
@@ -17,6 +18,12 @@ public:
     // permissions 0600 and renames into place. False when anything failed; the
     // old file is then untouched and no temporary file is left behind.
     static bool write(const std::filesystem::path& path, std::string_view bytes);
+
+    // The same, saying why it failed (an errno value in the generic category).
+    // Without `createMissingFolders` a missing folder is a failure (ENOENT), as
+    // for a file the user placed themselves.
+    static bool writeReportingError(const std::filesystem::path& path, std::string_view bytes, std::error_code& error,
+                                    bool createMissingFolders = true);
 
     // The whole file when it exists, is a regular file and is at most
     // `maximumBytes` long (readBoundedFile).

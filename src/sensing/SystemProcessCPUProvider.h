@@ -10,21 +10,13 @@
 #include <vector>
 
 #include "platform/ApplicationDirectory.h"
+#include "platform/ApplicationIdentity.h"
 #include "platform/Date.h"
 #include "platform/ProcessTable.h"
 #include "sensing/ProcessCPUReadingProviding.h"
 #include "sensing/ProcessOffenderModel.h"
 
 namespace torrivane {
-
-// The application bundle an executable belongs to; each field optional.
-struct ApplicationBundleInfo {
-    std::optional<std::string> path;
-    std::optional<std::string> identifier;
-    std::optional<std::string> displayName;
-
-    bool operator==(const ApplicationBundleInfo&) const = default;
-};
 
 // Reads every process of the machine with its cumulative CPU time, identity
 // and application, for the consumer engine. The user and the CPU time are
@@ -53,7 +45,9 @@ public:
 
     // The outermost ".app" folder (any letter case) on the standardized path,
     // so a helper application nested in an application belongs to the outer one.
-    static std::optional<std::string> appBundleURL(std::string_view executablePath);
+    static std::optional<std::string> appBundleURL(std::string_view executablePath) {
+        return ApplicationIdentity::appBundleURL(executablePath);
+    }
 
     // All absent without a path, without a bundle or when the bundle cannot be opened.
     ApplicationBundleInfo appBundleInfo(const std::optional<std::string>& executablePath) const;
@@ -64,7 +58,7 @@ public:
     // Pure steps.
 
     // Redundant separators, "." and ".." removed.
-    static std::string standardizedPath(std::string_view path);
+    static std::string standardizedPath(std::string_view path) { return ApplicationIdentity::standardizedPath(path); }
     // Decoded as UTF-8 with invalid sequences replaced, control and format
     // characters trimmed at both ends and control characters inside replaced
     // with a space, so the name stays on one line.
@@ -75,10 +69,14 @@ public:
     // Absent when the seconds are 0.
     static std::optional<Date> startDate(std::uint64_t seconds, std::uint32_t microseconds);
     // "CFBundleDisplayName", else "CFBundleName", else the folder's name without its extension.
-    static std::string bundleDisplayName(const ApplicationBundleInformation& information, std::string_view bundlePath);
+    static std::string bundleDisplayName(const ApplicationBundleInformation& information, std::string_view bundlePath) {
+        return ApplicationIdentity::bundleDisplayName(information, bundlePath);
+    }
     // A desktop entry's name for display: valid UTF-8 on one line, trimmed,
     // at most 128 characters; nothing when that leaves nothing.
-    static std::optional<std::string> desktopDisplayName(std::string_view name);
+    static std::optional<std::string> desktopDisplayName(std::string_view name) {
+        return ApplicationIdentity::desktopDisplayName(name);
+    }
 
 private:
     // What is derived for a process, with what it was derived from.
@@ -102,8 +100,6 @@ private:
     std::optional<ProcessCPUReading> readingLocked(std::int32_t processIdentifier, Date measuredAt);
     std::optional<KnownProcess> readKnownProcess(std::int32_t processIdentifier,
                                                  const ProcessTaskInformation& task) const;
-    ApplicationBundleInfo applicationInfo(std::int32_t processIdentifier,
-                                          const std::optional<std::string>& executablePath) const;
 
     std::shared_ptr<const ProcessTable> table_;
     std::shared_ptr<const ApplicationDirectory> applications_;

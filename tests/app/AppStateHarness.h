@@ -261,6 +261,9 @@ struct AppStateHarness {
             .scheduler = scheduler,
             .urlOpener = urlOpener,
             .windowControllerFactory = withWindows ? &windows : nullptr,
+            .runningApplications = runningApplications,
+            .loginItem = loginItem,
+            .savePanel = savePanel,
         });
         return *state;
     }
@@ -312,6 +315,10 @@ struct AppStateHarness {
     FakeSystemControl systemControl;
     RecordingURLOpener urlOpener;
     FakeWindowFactory windows;
+    // Platform layers a test may hand in before `start()`.
+    RunningApplications* runningApplications = nullptr;
+    LoginItem* loginItem = nullptr;
+    SavePanel* savePanel = nullptr;
 
     PressureSource pressure;
     NominalThermalState processState;

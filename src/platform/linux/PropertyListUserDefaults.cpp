@@ -69,17 +69,6 @@ bool sameValue(plist_t left, plist_t right) {
     return plist_get_node_type(left) == plist_get_node_type(right) && plist_compare_node_value(left, right);
 }
 
-std::optional<std::filesystem::path> absolutePath(const char* text) {
-    if (text == nullptr || *text == '\0') {
-        return std::nullopt;
-    }
-    std::filesystem::path path(text);
-    if (!path.is_absolute()) {
-        return std::nullopt;
-    }
-    return path;
-}
-
 } // namespace
 
 PropertyListUserDefaults::PropertyListUserDefaults(std::optional<std::filesystem::path> file, FileWriter writer)
@@ -181,15 +170,14 @@ void PropertyListUserDefaults::persist() {
 
 std::optional<std::filesystem::path> PropertyListUserDefaults::standardLocation(const char* xdgConfigHome,
                                                                                 const char* home) {
-    auto config = absolutePath(xdgConfigHome);
-    if (!config) {
-        const auto homeFolder = absolutePath(home);
-        if (!homeFolder) {
-            return std::nullopt;
-        }
-        config = *homeFolder / ".config";
+    const auto text = [](const char* value) {
+        return value != nullptr ? std::optional<std::string_view>(value) : std::nullopt;
+    };
+    const std::filesystem::path config = configurationFolder(text(xdgConfigHome), text(home));
+    if (config.empty()) {
+        return std::nullopt;
     }
-    return *config / "torrivane" / "user-defaults.plist";
+    return config / "torrivane" / "user-defaults.plist";
 }
 
 PropertyListUserDefaults& PropertyListUserDefaults::standard() {
