@@ -64,6 +64,10 @@ TorrivaneApp::TorrivaneApp(Scheduler& scheduler) : scheduler_(scheduler), window
         .scheduler = scheduler_,
         .urlOpener = urlOpener_,
         .windowControllerFactory = &windowControllerFactory_,
+        .runningApplications = runningApplications_.get(),
+        // Starts this program by its absolute path: the installed one once installed.
+        .loginItem = loginItem_.get(),
+        .savePanel = &savePanel_,
     });
 
     // An item of the desktop's panel where a watcher shows items, else a window of our own.

@@ -6,11 +6,14 @@
 #include <QPointer>
 
 #include "app/AppModel.h"
+#include "app/QtSavePanel.h"
 #include "app/Scheduler.h"
 #include "app/URLOpener.h"
 #include "menubar/WindowControllers.h"
+#include "platform/linux/AutostartLoginItem.h"
 #include "platform/linux/LinuxApplicationIconSource.h"
 #include "platform/linux/LinuxSystemControl.h"
+#include "platform/linux/ProcfsRunningApplications.h"
 
 namespace torrivane {
 
@@ -47,6 +50,9 @@ private:
     DesktopURLOpener urlOpener_;
     LinuxApplicationIconSource icons_;
     MenuBarWindowControllerFactory windowControllerFactory_;
+    std::unique_ptr<ProcfsRunningApplications> runningApplications_;
+    std::unique_ptr<AutostartLoginItem> loginItem_;
+    QtSavePanel savePanel_;
     std::unique_ptr<DBusNotificationCenter> notificationCenter_;
     std::unique_ptr<SystemNotificationService> systemNotificationService_;
     std::unique_ptr<AppState> appState_;
