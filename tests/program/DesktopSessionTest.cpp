@@ -160,7 +160,8 @@ TEST(DesktopSession, TheItemGoesToThePanelAndActivatingItOpensThePopover) {
     EXPECT_GT(inside.lightness(), 40) << inside.name().toStdString();
     EXPECT_EQ(shot.pixelColor(10, VirtualScreen::size.height() - 10), QColor(Qt::black));
 
-    EXPECT_EQ(run.stop(SIGTERM), 0) << run.errorOutput();
+    // The terminal or session leader going away ends the program as cleanly as SIGTERM.
+    EXPECT_EQ(run.stop(SIGHUP), 0) << run.errorOutput();
 }
 
 } // namespace

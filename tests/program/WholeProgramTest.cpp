@@ -90,15 +90,34 @@ TEST(WholeProgram, WithTheTermsAcceptedCyclesRunAndAStopLeavesEveryFileWhole) {
 }
 
 TEST(WholeProgram, WithoutADisplayItSaysSoAndExitsWithAFailure) {
-    ProgramHome home;
-    ProgramRun run;
-    run.start(QString::fromStdString(programPath().string()), {}, home.environment(QString()));
-    const auto status = run.waitForExit();
-    ASSERT_TRUE(status.has_value()) << run.errorOutput();
-    EXPECT_EQ(*status, 1);
-    EXPECT_NE(run.errorOutput().find("Torrivane cannot start: there is no display to show it on"), std::string::npos)
-        << run.errorOutput();
-    EXPECT_FALSE(std::filesystem::exists(home.supportFolder()));
+    struct Case {
+        QString display;
+        std::string message;
+    };
+    // No X server listens on display 987 of this machine's sockets in a test run.
+    const std::vector<Case> cases = {
+        {QString(), "Torrivane cannot start: there is no display to show it on (DISPLAY and WAYLAND_DISPLAY are not "
+                    "set). Start it from a desktop session.\n"},
+        {":987", "Torrivane cannot start: the display could not be opened (DISPLAY=:987).\n"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.display.toStdString());
+        ProgramHome home;
+        QProcessEnvironment environment = home.environment(QString());
+        if (!entry.display.isEmpty()) {
+            environment.insert("DISPLAY", entry.display);
+        }
+        ProgramRun run;
+        run.start(QString::fromStdString(programPath().string()), {}, environment);
+        const auto status = run.waitForExit();
+        ASSERT_TRUE(status.has_value()) << run.errorOutput();
+        EXPECT_EQ(*status, 1);
+        const std::string& output = run.errorOutput();
+        EXPECT_TRUE(output.size() >= entry.message.size() &&
+                    output.compare(output.size() - entry.message.size(), entry.message.size(), entry.message) == 0)
+            << output;
+        EXPECT_FALSE(std::filesystem::exists(home.supportFolder()));
+    }
 }
 
 } // namespace
