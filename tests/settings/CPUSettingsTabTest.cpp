@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QGraphicsEffect>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,12 @@ TEST_F(CPUSettingsTabTest, ElevenRowsScrollInAFixedAreaTenDoNot) {
     EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(section().rowsList()->rows().size(), 11u);
     EXPECT_EQ(section().rowsList()->rows().front()->height(), 28);
+    // The wheel scrolls the rows inside their area, scrollers or not.
+    QCoreApplication::processEvents();
+    QWheelEvent wheel(QPointF(50, 50), scroll->viewport()->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(CPUSettingsTabTest, ShowingTheTabAsksForAFreshSample) {
