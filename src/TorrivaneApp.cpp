@@ -32,7 +32,10 @@ constexpr double maximumAttributionGap = 300;
 
 } // namespace
 
-TorrivaneApp::TorrivaneApp(Scheduler& scheduler) : scheduler_(scheduler), windowControllerFactory_(scheduler, &icons_) {
+TorrivaneApp::TorrivaneApp(Scheduler& scheduler)
+    : scheduler_(scheduler), windowControllerFactory_(scheduler, &icons_),
+      runningApplications_(ProcfsRunningApplications::forThisProgram()),
+      loginItem_(AutostartLoginItem::forThisProgram()) {
     UserDefaults& defaults = standardUserDefaults();
     auto thermalEngine = std::make_shared<ThermalEngine>(std::make_shared<ExperimentalSensorTemperatureProvider>());
     auto systemContextEngine = std::make_shared<SystemContextEngine>(

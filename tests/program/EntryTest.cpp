@@ -15,14 +15,45 @@
 #include "TerminationSignals.h"
 #include "TorrivaneApp.h"
 #include "WindowTrace.h"
+#include "app/AppState.h"
+#include "menubar/StatusItemController.h"
 #include "support/FakeAppModel.h"
 #include "support/ManualScheduler.h"
+#include "support/TemporaryDirectory.h"
 
 namespace torrivane {
 namespace {
 
 using testing::FakeAppModel;
 using testing::ManualScheduler;
+using testing::TemporaryDirectory;
+
+// The application made in this process, on the null platform's sources, in a
+// temporary home where launch at login was turned on in an earlier run.
+TEST(TorrivaneApp, HandsTheCoordinatorItsPlatformLayersAndOpensOnlyOnboardingAtLaunch) {
+    TemporaryDirectory home;
+    home.write(".config/autostart/torrivane.desktop", "[Desktop Entry]\nType=Application\nName=Torrivane\n"
+                                                      "Exec=/usr/bin/torrivane\n");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home.path() / ".config").string()));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home.path() / ".local/share").string()));
+    ManualScheduler scheduler;
+    {
+        TorrivaneApp app(scheduler);
+        AppState& state = app.appState();
+        EXPECT_TRUE(state.launchAtLoginEnabled());
+        EXPECT_EQ(state.launchAtLoginStatusDescription(), "On");
+        EXPECT_FALSE(state.isMonitoring());
+        EXPECT_EQ(app.statusItemController().button().toolTip.rfind("Torrivane - ", 0), 0u);
+        EXPECT_EQ(state.onboardingWindowController(), nullptr);
+        scheduler.advance(TorrivaneApp::launchDelay);
+        EXPECT_NE(state.onboardingWindowController(), nullptr);
+        EXPECT_EQ(state.settingsWindowController(), nullptr);
+        EXPECT_FALSE(app.statusItemController().isPopoverShown());
+    }
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+}
 
 TEST(LaunchTask, OpensOnboardingAQuarterSecondAfterStartOnlyWhileTheTermsAreNotAccepted) {
     for (const bool accepted : {false, true}) {
