@@ -50,6 +50,13 @@ TEST(TorrivaneApp, HandsTheCoordinatorItsPlatformLayersAndOpensOnlyOnboardingAtL
         EXPECT_NE(state.onboardingWindowController(), nullptr);
         EXPECT_EQ(state.settingsWindowController(), nullptr);
         EXPECT_FALSE(app.statusItemController().isPopoverShown());
+        // The hardware check onboarding started ends, so no task is left waiting.
+        scheduler.settle = [&state] {
+            state.waitForEngineWork();
+            QCoreApplication::processEvents();
+        };
+        scheduler.advance(seconds(1));
+        EXPECT_TRUE(state.onboardingState().hasCompletedHardwareCheck);
     }
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CONFIG_HOME");
