@@ -28,7 +28,6 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@if [ ! -x $(PROGRAM) ]; then echo "make run: Torrivane has no application entry to start yet"; exit 1; fi
 	@exec $(PROGRAM)
 
 test: test-build test-sanitize
