@@ -13,60 +13,14 @@
 #include "app/AppState.h"
 #include "assistant/ThermalHistoryFile.h"
 #include "platform/AtomicFile.h"
-#include "platform/linux/DrmDisplayList.h"
-#include "platform/linux/HwmonTemperatureServices.h"
-#include "platform/linux/LinuxApplicationDirectory.h"
-#include "platform/linux/PlatformProfileLowPowerMode.h"
-#include "platform/linux/ProcStatHostCPUStatistics.h"
-#include "platform/linux/ProcfsProcessTable.h"
-#include "platform/linux/StandInUpdater.h"
-#include "platform/linux/SysfsPowerSourceRegistry.h"
-#include "platform/linux/ThermalPressureNotifySource.h"
-#include "platform/linux/ThermalZoneThermalStateSource.h"
-#include "sensing/DarwinSystemCPUTimeProvider.h"
-#include "sensing/ExperimentalSensorTemperatureProvider.h"
-#include "sensing/SystemDisplayContextProvider.h"
-#include "sensing/SystemPowerContextProvider.h"
-#include "sensing/SystemProcessCPUProvider.h"
-#include "support/InMemoryUserDefaults.h"
-#include "support/ManualScheduler.h"
-#include "support/RecordingSystemLog.h"
+#include "support/MachineCoordinator.h"
 #include "support/TemporaryDirectory.h"
 
 namespace {
 
 using namespace torrivane;
-
-double threadSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-std::shared_ptr<SystemProcessCPUProvider> machineProcesses() {
-    return std::make_shared<SystemProcessCPUProvider>(std::make_shared<ProcfsProcessTable>("/"),
-                                                      std::make_shared<LinuxApplicationDirectory>("/"));
-}
-
-class NoCenter final : public NotificationCenter {
-public:
-    void setDelegate(NotificationCenterDelegate*) override {}
-    QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override {
-        co_return NotificationAuthorizationStatus::denied;
-    }
-    QCoro::Task<std::optional<bool>> requestAuthorization() override { co_return false; }
-    QCoro::Task<bool> add(NotificationRequest) override { co_return false; }
-};
-
-class NoIdentity final : public SystemControl {
-public:
-    std::optional<std::string> string(std::string_view) const override { return std::nullopt; }
-};
-
-class NoBrowser final : public URLOpener {
-public:
-    void open(const QUrl&) override {}
-};
+using bench::machineProcesses;
+using bench::threadSeconds;
 
 double processSeconds() {
     timespec now{};
@@ -124,59 +78,18 @@ void writeFullDiagnosticBuffer(const std::filesystem::path& file, Date now) {
 // time per cycle and its longest step, resident memory, and the ratio of a
 // cycle's CPU time to the process sweep alone, measured in the same run.
 void BM_ProgramCost(benchmark::State& benchmarkState) {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
+    bench::ensureApplication();
 
     const char* const fixture = benchmarkState.range(0) == 0 ? "cool" : "critical";
     const std::filesystem::path sys = std::filesystem::path(TORRIVANE_FIXTURES_DIR) / "intel-laptop" / fixture;
     testing::TemporaryDirectory folder;
-    testing::InMemoryUserDefaults defaults;
-    testing::RecordingSystemLog systemLog;
     testing::ManualScheduler scheduler(currentDate());
     writeFullHistory(folder.path() / "thermal-history.plist", scheduler.now());
     writeFullDiagnosticBuffer(folder.path() / "logs" / DiagnosticLogService::bufferFileName, scheduler.now());
     const double residentBefore = residentMegabytes();
 
-    DiagnosticLogService logService(defaults, folder.path() / "logs", systemLog,
-                                    [&scheduler] { return scheduler.now(); });
-    NoCenter center;
-    SystemNotificationService notifications(center);
-    NoIdentity identity;
-    NoBrowser browser;
-    ThermalPressureNotifySource pressureSource(sys);
-    ThermalZoneThermalStateSource stateSource(sys);
-    DarwinThermalPressureReader reader(pressureSource, systemLog);
-    HwmonTemperatureEventSystem hwmon(sys);
-
-    defaults.set(AppState::legalAcceptedKey, true);
-    AppState state(AppStateDependencies{
-        .defaults = defaults,
-        .thermalEngine = std::make_shared<ThermalEngine>(std::make_shared<ExperimentalSensorTemperatureProvider>(hwmon),
-                                                         SystemThermalStateProvider(stateSource, reader)),
-        .systemContextEngine = std::make_shared<SystemContextEngine>(
-            std::make_shared<SystemDisplayContextProvider>(std::make_shared<DrmDisplayList>(sys)),
-            std::make_shared<SystemPowerContextProvider>(std::make_shared<SysfsPowerSourceRegistry>(sys),
-                                                         std::make_shared<PlatformProfileLowPowerMode>(sys)),
-            ThermalLevel::serious, 120),
-        .processOffenderEngine = std::make_shared<ProcessOffenderEngine>(machineProcesses()),
-        .globalCPUUsageMonitor = std::make_shared<GlobalCPUUsageMonitor>(
-            std::make_shared<DarwinSystemCPUTimeProvider>(std::make_shared<ProcStatHostCPUStatistics>("/"))),
-        .thermalHistoryStore = std::make_shared<ThermalHistoryStore>(folder.path() / "thermal-history.plist"),
-        .systemNotificationService = notifications,
-        .diagnosticLogService = logService,
-        .systemControl = identity,
-        .scheduler = scheduler,
-        .urlOpener = browser,
-    });
-    scheduler.settle = [&state] {
-        for (int round = 0; round < 16; ++round) {
-            state.waitForEngineWork();
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    };
+    bench::MachineCoordinator coordinator(sys, folder.path(), scheduler);
+    AppState& state = coordinator.state;
     int highestLevel = 0;
     QObject::connect(&state, &AppModel::thermalSnapshotChanged, [&highestLevel](const ThermalSnapshot& snapshot) {
         highestLevel = std::max(highestLevel, static_cast<int>(toRawValue(snapshot.level)));
