@@ -3,6 +3,7 @@
 #include <set>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QRawFont>
 
 #include "menubar/theme/qt/QtTheme.h"
@@ -34,7 +35,10 @@ TEST(QtTheme, InterFacesAreSelectedByStyleNameAtPixelSizes) {
 
 TEST(QtTheme, MonospacedStylesUseAFixedPitchFace) {
     const QFont font = QtTheme::font(Theme::Typography::monoLarge);
-    EXPECT_TRUE(QFontInfo(font).fixedPitch());
+    // Measured, not asked: some monospaced faces do not declare their spacing.
+    const QFontMetricsF metrics(font);
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("i")), metrics.horizontalAdvance(QStringLiteral("M")))
+        << QFontInfo(font).family().toStdString();
     EXPECT_EQ(font.pixelSize(), 24);
     EXPECT_EQ(font.weight(), QFont::DemiBold);
 }
