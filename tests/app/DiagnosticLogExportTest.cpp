@@ -16,6 +16,7 @@
 #include "app/DiagnosticLogService.h"
 #include "app/QtSavePanel.h"
 #include "platform/SystemControl.h"
+#include "support/DiagnosticLogTestSupport.h"
 #include "support/InMemoryUserDefaults.h"
 #include "support/RecordingSystemLog.h"
 #include "support/Screenshot.h"
@@ -24,22 +25,10 @@
 namespace torrivane {
 namespace {
 
+using testing::messages;
+using testing::fileContents;
+
 using ::testing::ElementsAre;
-
-std::string fileContents(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    return contents.str();
-}
-
-std::vector<std::string> messages(const std::vector<DiagnosticLogEvent>& events) {
-    std::vector<std::string> result;
-    for (const auto& event : events) {
-        result.push_back(event.message);
-    }
-    return result;
-}
 
 DiagnosticExportContext sampleContext() {
     DiagnosticExportContext context;

@@ -3,6 +3,7 @@
 
 #include "app/DiagnosticLogService.h"
 #include "support/AtomicFileFaults.h"
+#include "support/DiagnosticLogTestSupport.h"
 #include "support/InMemoryUserDefaults.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TemporaryDirectory.h"
@@ -10,19 +11,13 @@
 namespace torrivane {
 namespace {
 
+using testing::messages;
+
 using testing::AtomicFileFault;
 using testing::ScopedAtomicFileFault;
 
 std::string contents(const std::filesystem::path& file) {
     return AtomicFile::read(file, 1 << 24).value_or("<missing>");
-}
-
-std::vector<std::string> messages(const std::vector<DiagnosticLogEvent>& events) {
-    std::vector<std::string> result;
-    for (const auto& event : events) {
-        result.push_back(event.message);
-    }
-    return result;
 }
 
 class DiagnosticLogServiceFaultTest : public ::testing::TestWithParam<AtomicFileFault> {

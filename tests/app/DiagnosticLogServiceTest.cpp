@@ -10,12 +10,16 @@
 #include <nlohmann/json.hpp>
 
 #include "base/UnicodeText.h"
+#include "support/DiagnosticLogTestSupport.h"
 #include "support/InMemoryUserDefaults.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TemporaryDirectory.h"
 
 namespace torrivane {
 namespace {
+
+using testing::messages;
+using testing::fileContents;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -26,21 +30,6 @@ std::string repeated(std::string_view piece, std::size_t count) {
         text.append(piece);
     }
     return text;
-}
-
-std::string fileContents(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    return contents.str();
-}
-
-std::vector<std::string> messages(const std::vector<DiagnosticLogEvent>& events) {
-    std::vector<std::string> result;
-    for (const auto& event : events) {
-        result.push_back(event.message);
-    }
-    return result;
 }
 
 class DiagnosticLogServiceTest : public ::testing::Test {
