@@ -11,12 +11,15 @@
 #include "TorrivaneApp.h"
 #include "WindowTrace.h"
 #include "app/QtScheduler.h"
+#include "platform/ProcessMemory.h"
 #include "platform/linux/LinuxPlatform.h"
 
 int main(int argc, char* argv[]) {
     using namespace torrivane;
 
-    // First of all: everything after reads the machine through these sources.
+    // First of all: every allocation after follows these rules, and
+    // everything after reads the machine through these sources.
+    tuneProcessMemory();
     installLinuxPlatform();
 
     std::optional<StartupFailureHandler> startupFailure(std::in_place);

@@ -10,6 +10,7 @@
 
 #include "app/AppState.h"
 #include "app/AppStateSupport.h"
+#include "platform/ProcessMemory.h"
 
 namespace torrivane {
 namespace {
@@ -192,8 +193,12 @@ void AppState::loadHistoryIfEnabled() {
 QCoro::Task<> AppState::loadThermalHistory(std::uint64_t version) {
     QPointer<AppState> self(this);
     const Date now = scheduler_.now();
-    QFuture<ThermalMonitoringSnapshot> snapshotResult =
-        historyExecutor_.run([store = thermalHistoryStore_, now] { return store->loadSnapshot(now); });
+    QFuture<ThermalMonitoringSnapshot> snapshotResult = historyExecutor_.run([store = thermalHistoryStore_, now] {
+        ThermalMonitoringSnapshot loaded = store->loadSnapshot(now);
+        // Parsing an hour of history leaves megabytes of freed nodes behind.
+        returnFreedMemory();
+        return loaded;
+    });
     ThermalMonitoringSnapshot snapshot = co_await snapshotResult;
     if (!self || version != historyVersion_ || !settings_.historyEnabled) {
         co_return;

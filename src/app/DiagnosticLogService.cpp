@@ -10,56 +10,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/JSONArrayElements.h"
 #include "base/UnicodeText.h"
 #include "platform/ApplicationSupportFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/PlatformSources.h"
+#include "platform/ProcessMemory.h"
 
 namespace torrivane {
 
 namespace {
 
 constexpr std::string_view sensitiveKeyParts[] = {"device", "token", "secret", "password", "key"};
-
-// One event as it stands inside the pretty-printed array: every line indented
-// one level, exactly as the array's own encoding would place it.
-std::string encodedChunk(const DiagnosticLogEvent& event) {
-    const std::string object = encodedDiagnosticLogEvent(event).dump(4);
-    std::string chunk = "    ";
-    chunk.reserve(object.size() + object.size() / 8);
-    for (const char character : object) {
-        chunk.push_back(character);
-        if (character == '\n') {
-            chunk.append("    ");
-        }
-    }
-    return chunk;
-}
-
-// The encoded array's length for `count` chunks of `chunkBytes` bytes in all:
-// "[\n", the chunks separated by ",\n", "\n]"; an empty array is "[]".
-std::size_t encodedLength(std::size_t count, std::size_t chunkBytes) {
-    return count == 0 ? 2 : 4 + chunkBytes + 2 * (count - 1);
-}
-
-template <typename Chunks> std::string joinedChunks(const Chunks& chunks, std::size_t expectedBytes) {
-    if (chunks.empty()) {
-        return "[]";
-    }
-    std::string data;
-    data.reserve(expectedBytes);
-    data.append("[\n");
-    bool first = true;
-    for (const auto& chunk : chunks) {
-        if (!first) {
-            data.append(",\n");
-        }
-        first = false;
-        data.append(*chunk);
-    }
-    data.append("\n]");
-    return data;
-}
 
 // A quoted text as the system-log line shows it: quotes, backslashes and
 // control characters escaped, so a value cannot start a line of its own.
@@ -93,6 +55,25 @@ void appendQuoted(std::string& line, std::string_view text) {
         }
     }
     line.push_back('"');
+}
+
+// Hands each event of a buffer file to `take`, in order; false when the file
+// does not decode whole. One element at a time: the parsed form of a whole
+// file would be many times its size.
+template <typename Take> bool decodeBufferElements(std::string_view bytes, Take take) {
+    const auto elements = jsonArrayElements(bytes);
+    if (!elements) {
+        return false;
+    }
+    for (const std::string_view element : *elements) {
+        const nlohmann::json object = nlohmann::json::parse(element.begin(), element.end(), nullptr, false);
+        auto event = object.is_discarded() ? std::nullopt : decodedDiagnosticLogEvent(object);
+        if (!event) {
+            return false;
+        }
+        take(std::move(*event));
+    }
+    return true;
 }
 
 SystemLogLevel systemLogLevel(DiagnosticLogLevel level) {
@@ -174,10 +155,15 @@ void DiagnosticLogService::configure(bool enabled) {
     // the persist below; one far beyond it is moved aside, never lost unseen.
     // A file that does not decode as a whole starts the buffer over.
     writer_.flush(); // read what this service wrote last
-    const auto bytes = AtomicFile::read(bufferFile(), maximumStoredBufferBytes);
-    std::optional<std::vector<DiagnosticLogEvent>> loaded;
-    if (bytes) {
-        loaded = decodedBuffer(*bytes);
+    {
+        // The file holds them all now, and they are replaced either way: a
+        // full buffer is not held twice while the file is read.
+        const std::lock_guard pieces(piecesMutex_);
+        buffer_.clear();
+    }
+    std::optional<DiagnosticLogBuffer> loaded;
+    if (auto bytes = AtomicFile::read(bufferFile(), maximumStoredBufferBytes)) {
+        loaded = decodedBufferFile(*bytes);
     } else if (std::error_code error; std::filesystem::is_regular_file(bufferFile(), error) &&
                                       std::filesystem::file_size(bufferFile(), error) > maximumStoredBufferBytes &&
                                       !error) {
@@ -185,9 +171,13 @@ void DiagnosticLogService::configure(bool enabled) {
     }
     {
         const std::lock_guard pieces(piecesMutex_);
-        loadLocked(loaded ? std::move(*loaded) : std::vector<DiagnosticLogEvent>{});
+        if (loaded) {
+            buffer_ = std::move(*loaded);
+        }
         persistLocked();
     }
+    // Reading a full file parses megabytes that are no longer needed.
+    returnFreedMemory();
     recordLocked(DiagnosticLogLevel::info, DiagnosticLogCategory::app, DiagnosticLogMessages::diagnosticLogsEnabled,
                  {});
 }
@@ -273,42 +263,15 @@ bool DiagnosticLogService::isEnabled() const {
 
 std::vector<DiagnosticLogEvent> DiagnosticLogService::events() const {
     std::lock_guard lock(mutex_);
-    std::vector<DiagnosticLogEvent> events;
-    events.reserve(events_.size());
-    for (const auto& stored : events_) {
-        events.push_back(stored.event);
-    }
-    return events;
+    return buffer_.events();
 }
 
-void DiagnosticLogService::loadLocked(std::vector<DiagnosticLogEvent> events) {
-    events_.clear();
-    chunkBytes_ = 0;
-    unencodedEvents_ = 0;
-    for (auto& event : events) {
-        appendLocked(std::move(event));
+std::optional<DiagnosticLogBuffer> DiagnosticLogService::decodedBufferFile(std::string_view bytes) {
+    DiagnosticLogBuffer buffer;
+    if (!decodeBufferElements(bytes, [&buffer](DiagnosticLogEvent event) { buffer.append(std::move(event)); })) {
+        return std::nullopt;
     }
-}
-
-void DiagnosticLogService::appendLocked(DiagnosticLogEvent event) {
-    std::shared_ptr<const std::string> chunk;
-    try {
-        chunk = std::make_shared<const std::string>(encodedChunk(event));
-        chunkBytes_ += chunk->size();
-    } catch (const nlohmann::json::exception&) {
-        ++unencodedEvents_;
-    }
-    events_.push_back(StoredEvent{std::move(event), std::move(chunk)});
-}
-
-void DiagnosticLogService::dropFirstLocked() {
-    const StoredEvent& first = events_.front();
-    if (first.chunk) {
-        chunkBytes_ -= first.chunk->size();
-    } else {
-        --unencodedEvents_;
-    }
-    events_.pop_front();
+    return buffer;
 }
 
 void DiagnosticLogService::recordLocked(DiagnosticLogLevel level, DiagnosticLogCategory category,
@@ -320,55 +283,28 @@ void DiagnosticLogService::recordLocked(DiagnosticLogLevel level, DiagnosticLogC
         return; // before the first configuration, events reach the system log only
     }
     const std::lock_guard pieces(piecesMutex_);
-    appendLocked(DiagnosticLogEvent{QUuid::createUuid(), now_(), level, category, text, std::move(sanitized)});
+    buffer_.append(DiagnosticLogEvent{QUuid::createUuid(), now_(), level, category, text, std::move(sanitized)});
     persistLocked();
 }
 
 void DiagnosticLogService::clearLocked() {
     {
         const std::lock_guard pieces(piecesMutex_);
-        loadLocked({});
+        buffer_.clear();
     }
     writer_.flush(); // a write still on its way would bring the file back
     std::error_code ignored;
     std::filesystem::remove(bufferFile(), ignored);
 }
 
-void DiagnosticLogService::pruneExpiredEventsLocked() {
-    const double cutoff = secondsSince1970(now_()) - retentionInterval;
-    const auto expired = [cutoff](const StoredEvent& stored) {
-        return secondsSince1970(stored.event.timestamp) < cutoff;
-    };
-    if (std::none_of(events_.begin(), events_.end(), expired)) {
-        return;
-    }
-    std::deque<StoredEvent> kept;
-    for (auto& stored : events_) {
-        if (!expired(stored)) {
-            kept.push_back(std::move(stored));
-        }
-    }
-    events_.clear();
-    chunkBytes_ = 0;
-    unencodedEvents_ = 0;
-    for (auto& stored : kept) {
-        if (stored.chunk) {
-            chunkBytes_ += stored.chunk->size();
-        } else {
-            ++unencodedEvents_;
-        }
-        events_.push_back(std::move(stored));
-    }
-}
-
 void DiagnosticLogService::persistLocked() {
-    pruneExpiredEventsLocked();
+    buffer_.dropEarlierThan(secondsSince1970(now_()) - retentionInterval);
     // An event that cannot be encoded makes the whole encoding fail: the file
     // is then empty and nothing is dropped for size.
-    if (unencodedEvents_ == 0) {
+    if (buffer_.isEncodable()) {
         // The oldest are dropped until the whole array fits, from the sizes alone.
-        while (!events_.empty() && encodedLength(events_.size(), chunkBytes_) > maximumBufferBytes) {
-            dropFirstLocked();
+        while (!buffer_.empty() && buffer_.encodedLength() > maximumBufferBytes) {
+            buffer_.dropFirst();
         }
     }
     writeBufferLocked();
@@ -381,21 +317,8 @@ void DiagnosticLogService::writeBufferLocked() {
 }
 
 std::string DiagnosticLogService::currentBuffer() const {
-    std::vector<std::shared_ptr<const std::string>> chunks;
-    std::size_t bytes = 0;
-    {
-        const std::lock_guard pieces(piecesMutex_);
-        if (unencodedEvents_ != 0) {
-            return {};
-        }
-        chunks.reserve(events_.size());
-        for (const auto& stored : events_) {
-            chunks.push_back(stored.chunk);
-        }
-        bytes = encodedLength(events_.size(), chunkBytes_);
-    }
-    // The pieces never change once made: they are joined outside the lock.
-    return joinedChunks(chunks, bytes);
+    const std::lock_guard pieces(piecesMutex_);
+    return buffer_.encoded();
 }
 
 void DiagnosticLogService::emitSystemLog(DiagnosticLogLevel level, DiagnosticLogCategory category,
@@ -456,32 +379,17 @@ std::string DiagnosticLogService::systemLogText(std::string_view message, const 
 }
 
 std::string DiagnosticLogService::encodedBuffer(const std::vector<DiagnosticLogEvent>& events) {
-    try {
-        std::vector<std::unique_ptr<const std::string>> chunks;
-        std::size_t bytes = 0;
-        for (const auto& event : events) {
-            chunks.push_back(std::make_unique<const std::string>(encodedChunk(event)));
-            bytes += chunks.back()->size();
-        }
-        return joinedChunks(chunks, encodedLength(events.size(), bytes));
-    } catch (const nlohmann::json::exception&) {
-        return {};
+    DiagnosticLogBuffer buffer;
+    for (const auto& event : events) {
+        buffer.append(event);
     }
+    return buffer.encoded();
 }
 
 std::optional<std::vector<DiagnosticLogEvent>> DiagnosticLogService::decodedBuffer(std::string_view bytes) {
-    const nlohmann::json document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (document.is_discarded() || !document.is_array()) {
-        return std::nullopt;
-    }
     std::vector<DiagnosticLogEvent> events;
-    events.reserve(document.size());
-    for (const auto& element : document) {
-        auto event = decodedDiagnosticLogEvent(element);
-        if (!event) {
-            return std::nullopt;
-        }
-        events.push_back(std::move(*event));
+    if (!decodeBufferElements(bytes, [&events](DiagnosticLogEvent event) { events.push_back(std::move(event)); })) {
+        return std::nullopt;
     }
     return events;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/CoalescingFileWriter.h"
+#include "app/DiagnosticLogBuffer.h"
 #include "app/DiagnosticLogEvent.h"
 #include "app/DiagnosticLogExport.h"
 #include "platform/Date.h"
@@ -108,21 +109,13 @@ public:
     static std::optional<std::vector<DiagnosticLogEvent>> decodedBuffer(std::string_view bytes);
 
 private:
-    // An event with its piece of the file: the event's encoding, indented as
-    // an element of the array, or none when it cannot be encoded.
-    struct StoredEvent {
-        DiagnosticLogEvent event;
-        std::shared_ptr<const std::string> chunk;
-    };
+    // The buffer of a file, or nothing when it does not decode whole.
+    static std::optional<DiagnosticLogBuffer> decodedBufferFile(std::string_view bytes);
 
-    void loadLocked(std::vector<DiagnosticLogEvent> events);
-    void appendLocked(DiagnosticLogEvent event);
-    void dropFirstLocked();
     void recordLocked(DiagnosticLogLevel level, DiagnosticLogCategory category, std::string_view message,
                       const DiagnosticLogMetadata& metadata);
     void clearLocked();
     void persistLocked();
-    void pruneExpiredEventsLocked();
     void writeBufferLocked();
     // The file's bytes for the buffer as it is; called by the writer.
     std::string currentBuffer() const;
@@ -136,9 +129,7 @@ private:
     // The events change under both locks; the writer reads them under
     // `piecesMutex_` alone, so that waiting for it under `mutex_` is safe.
     mutable std::mutex piecesMutex_;
-    std::deque<StoredEvent> events_;
-    std::size_t chunkBytes_ = 0;      // of the events' pieces together
-    std::size_t unencodedEvents_ = 0; // events without a piece
+    DiagnosticLogBuffer buffer_;
     bool isConfigured_ = false;
     bool isEnabled_ = true;
     std::mutex systemLogMutex_; // the writer reports failures from its thread
