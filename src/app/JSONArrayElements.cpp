@@ -4,6 +4,8 @@ namespace torrivane {
 
 namespace {
 
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
 bool isWhitespace(char character) {
     return character == ' ' || character == '\t' || character == '\n' || character == '\r';
 }
@@ -49,7 +51,10 @@ std::size_t elementEnd(std::string_view text, std::size_t offset) {
 } // namespace
 
 std::optional<std::vector<std::string_view>> jsonArrayElements(std::string_view text) {
-    std::size_t offset = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    // The JSON reader takes a NUL byte for the end of its input (inside a
+    // string it is an error either way), and so does this.
+    text = text.substr(0, text.find('\0'));
+    std::size_t offset = text.starts_with(byteOrderMark) ? byteOrderMark.size() : 0;
     offset = skipWhitespace(text, offset);
     if (offset == text.size() || text[offset] != '[') {
         return std::nullopt;
@@ -69,8 +74,10 @@ std::optional<std::vector<std::string_view>> jsonArrayElements(std::string_view 
         while (last > start && isWhitespace(text[last - 1])) {
             --last;
         }
-        if (last == start) {
-            return std::nullopt; // "[,", "[1,]" and the like
+        // "[,", "[1,]" and the like; a byte-order mark is one only at the
+        // start of the text, though the element's own parse would skip it.
+        if (last == start || text.substr(start).starts_with(byteOrderMark)) {
+            return std::nullopt;
         }
         elements.push_back(text.substr(start, last - start));
         if (text[end] == ',') {

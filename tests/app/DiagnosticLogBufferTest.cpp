@@ -96,6 +96,7 @@ TEST(JSONArrayElements, SplitsTheTopLevelArrayOnly) {
         {"empty", "[]", {}},
         {"empty with blanks", " \t\r\n[ \n ] \n", {}},
         {"byte-order mark", "\xEF\xBB\xBF[1]", {"1"}},
+        {"ends at a NUL byte", std::string("[1]\0[2", 6), {"1"}},
         {"scalars", "[1, \"a\" ,true,null]", {"1", "\"a\"", "true", "null"}},
         {"nested", R"([{"a": [1, 2], "b": {"c": ","}}, [[]]])", {R"({"a": [1, 2], "b": {"c": ","}})", "[[]]"}},
         {"brackets and quotes in strings", R"(["],[", "\"]", "\\"])", {R"("],[")", R"("\"]")", R"("\\")"}},
@@ -108,10 +109,30 @@ TEST(JSONArrayElements, SplitsTheTopLevelArrayOnly) {
 }
 
 TEST(JSONArrayElements, RefusesWhatIsNotOneArray) {
-    for (const std::string text : {"", " ", "{}", "1", "[", "[1", "[1,", "[1,]", "[,1]", "[,]", "[1}", "[1]]", "[1] 2",
-                                   "[1][2]", "[\"]", "[\"\\\"]", "[[1]", "x[1]"}) {
+    for (const std::string text : {"",
+                                   " ",
+                                   "{}",
+                                   "1",
+                                   "[",
+                                   "[1",
+                                   "[1,",
+                                   "[1,]",
+                                   "[,1]",
+                                   "[,]",
+                                   "[1}",
+                                   "[1]]",
+                                   "[1] 2",
+                                   "[1][2]",
+                                   "[\"]",
+                                   "[\"\\\"]",
+                                   "[[1]",
+                                   "x[1]",
+                                   "[1, \xEF\xBB\xBF 2]",
+                                   " \xEF\xBB\xBF[1]"}) {
         EXPECT_FALSE(jsonArrayElements(text).has_value()) << text;
     }
+    // A NUL ends the text, here before the array does.
+    EXPECT_FALSE(jsonArrayElements(std::string("[1\0]", 4)).has_value());
 }
 
 } // namespace
