@@ -3,7 +3,8 @@
 // the first sweep after start-up that reads what each process keeps), a
 // minimal reader of /proc/<pid>/stat only, and libproc2 with the same fields.
 // Each runs five times; the medians give the provider's time as a ratio of
-// each reference.
+// each reference. libproc2 keeps nothing between sweeps, so it is also the
+// reference for the provider's first sweep.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -231,7 +232,8 @@ int main(int argc, char** argv) {
     // Each a median over the repetitions, divided by the reference's median.
     for (const Ratio ratio : {Ratio{"ProviderSweep", "MinimalStatSweep", "1.5 or less"},
                               Ratio{"Libproc2Sweep", "ProviderSweep", "at least 1.3: the provider 1.3 times faster"},
-                              Ratio{"ProviderColdSweep", "ProviderSweep", "none: what the first sweep costs"}}) {
+                              Ratio{"ProviderColdSweep", "ProviderSweep", "none: what the first sweep costs"},
+                              Ratio{"ProviderColdSweep", "Libproc2Sweep", "none: the first sweep against libproc2"}}) {
         const auto measured = reporter.median(ratio.measured);
         const auto reference = reporter.median(ratio.reference);
         if (measured && reference && *reference > 0) {

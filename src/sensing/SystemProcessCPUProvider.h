@@ -22,9 +22,10 @@ namespace torrivane {
 // read at every sample; what is derived and costly (full name, executable,
 // application) is kept for as long as everything it depends on stays the
 // same: the process (id and start time), its short name, its user and its
-// program (code addresses, which an exec changes). What a sweep reads comes
-// from the table's sweep, which keeps what makes the next one cheap.
-// Callable from any thread.
+// program (code addresses, which an exec changes). The rest comes from the
+// table's sweep, which on procfs keeps each process's `stat` open: a steady
+// sample costs, per process, one read and (kernel threads aside) one stat of
+// its folder. Callable from any thread.
 class SystemProcessCPUProvider final : public ProcessCPUReadingProviding {
 public:
     SystemProcessCPUProvider(std::shared_ptr<const ProcessTable> table,
