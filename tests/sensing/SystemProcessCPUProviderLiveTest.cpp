@@ -183,6 +183,16 @@ std::string executableLink(pid_t processIdentifier) {
     return error ? std::string() : target.string();
 }
 
+// What a sweep of `provider` reads of one process.
+std::optional<ProcessCPUReading> sweptReading(SystemProcessCPUProvider& provider, pid_t processIdentifier) {
+    for (auto& reading : provider.readings(currentDate())) {
+        if (reading.processIdentifier == processIdentifier) {
+            return std::move(reading);
+        }
+    }
+    return std::nullopt;
+}
+
 // A wrapper script that ends in `exec` of a program with its own name (as
 // many browsers are started): the sampler must follow it to the program.
 TEST(SystemProcessCPUProviderOnThisMachine, FollowsAWrapperScriptIntoTheProgramItRuns) {
@@ -220,14 +230,7 @@ TEST(SystemProcessCPUProviderOnThisMachine, FollowsAWrapperScriptIntoTheProgramI
 
     SystemProcessCPUProvider provider(std::make_shared<ProcfsProcessTable>(),
                                       std::make_shared<LinuxApplicationDirectory>());
-    auto readingOfChild = [&] {
-        for (auto& reading : provider.readings(currentDate())) {
-            if (reading.processIdentifier == processIdentifier) {
-                return std::optional(std::move(reading));
-            }
-        }
-        return std::optional<ProcessCPUReading>();
-    };
+    auto readingOfChild = [&] { return sweptReading(provider, processIdentifier); };
 
     // The shell runs the script and waits for its input.
     const std::string shell = std::filesystem::canonical("/bin/sh").string();
@@ -296,14 +299,7 @@ TEST(SystemProcessCPUProviderOnThisMachine, TellsAProcessFromTheOneThatIsGivenIt
 
     SystemProcessCPUProvider provider(std::make_shared<ProcfsProcessTable>(),
                                       std::make_shared<LinuxApplicationDirectory>());
-    auto readingOf = [&] {
-        for (auto& reading : provider.readings(currentDate())) {
-            if (reading.processIdentifier == processIdentifier) {
-                return std::optional(std::move(reading));
-            }
-        }
-        return std::optional<ProcessCPUReading>();
-    };
+    auto readingOf = [&] { return sweptReading(provider, processIdentifier); };
     provider.readings(currentDate());
     const auto before = readingOf(); // from the file kept since the sweep before
     ASSERT_TRUE(before);
