@@ -361,14 +361,19 @@ std::optional<ProcessTaskInformation> ProcfsProcessTable::taskInformation(std::i
 
 std::optional<std::string_view> ProcfsProcessTable::readStat(std::int32_t processIdentifier,
                                                              std::span<char> buffer) const {
-    const ProcFile::ProcessFilePath path(processIdentifier, "stat");
-    const auto text = isProcfs_
-                          ? ProcFile::readFromStart(ProcFile::openKernelFile(proc_.get(), path.c_str()).get(), buffer)
-                          : ProcFile::read(proc_.get(), path.c_str(), buffer);
+    const auto text = readProcessFile(processIdentifier, "stat", buffer);
     if (!text || text->size() == buffer.size()) {
         return std::nullopt;
     }
     return text;
+}
+
+std::optional<std::string_view> ProcfsProcessTable::readProcessFile(std::int32_t processIdentifier,
+                                                                    std::string_view file,
+                                                                    std::span<char> buffer) const {
+    const ProcFile::ProcessFilePath path(processIdentifier, file);
+    return isProcfs_ ? ProcFile::readFromStart(ProcFile::openKernelFile(proc_.get(), path.c_str()).get(), buffer)
+                     : ProcFile::read(proc_.get(), path.c_str(), buffer);
 }
 
 bool ProcfsProcessTable::readTask(std::int32_t processIdentifier, std::string_view stat,
@@ -409,8 +414,7 @@ std::optional<std::uint32_t> ProcfsProcessTable::effectiveUserIdentifier(std::in
     // One fstatat on procfs; a tree that is not procfs says it in `status`.
     if (!isProcfs_) {
         std::array<char, 4096> buffer;
-        if (const auto status =
-                ProcFile::read(proc_.get(), ProcFile::ProcessFilePath(processIdentifier, "status").c_str(), buffer)) {
+        if (const auto status = readProcessFile(processIdentifier, "status", buffer)) {
             return parseEffectiveUserIdentifier(*status);
         }
     }
@@ -429,8 +433,7 @@ std::string ProcfsProcessTable::fullName(std::int32_t processIdentifier, const P
     }
     std::array<char, 4096> buffer;
     std::string_view firstArgument;
-    if (const auto arguments =
-            ProcFile::read(proc_.get(), ProcFile::ProcessFilePath(processIdentifier, "cmdline").c_str(), buffer)) {
+    if (const auto arguments = readProcessFile(processIdentifier, "cmdline", buffer)) {
         firstArgument = arguments->substr(0, arguments->find('\0'));
     }
     return longerName(task.shortName, executablePath.value_or(std::string()), firstArgument);

@@ -89,6 +89,10 @@ private:
     // The `stat` text of a process, or nothing when it cannot be read or is
     // longer than the kernel makes it.
     std::optional<std::string_view> readStat(std::int32_t processIdentifier, std::span<char> buffer) const;
+    // A file of the process's folder: opened as it is on procfs, checked to
+    // be a regular file in another tree.
+    std::optional<std::string_view> readProcessFile(std::int32_t processIdentifier, std::string_view file,
+                                                    std::span<char> buffer) const;
     // Fills every field of `task` (reusing its name's storage) from a `stat`
     // text and the process's user; false when either cannot be had.
     bool readTask(std::int32_t processIdentifier, std::string_view stat, ProcessTaskInformation& task) const;
