@@ -3,7 +3,8 @@
 // the first sweep after start-up that reads what each process keeps), a
 // minimal reader of /proc/<pid>/stat only, and libproc2 with the same fields.
 // Each runs five times; the medians give the provider's time as a ratio of
-// each reference.
+// each reference. libproc2 keeps nothing between sweeps, so it is also the
+// reference for the provider's first sweep.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -134,10 +135,26 @@ void MinimalStatSweep(benchmark::State& state) {
     state.counters["processes"] = static_cast<double>(processes);
 }
 
+// What the provider reads of each process at every sweep.
+struct ReferenceProcess {
+    std::int32_t processIdentifier;
+    std::int32_t parentProcessIdentifier;
+    std::uint32_t userIdentifier;
+    std::string name;
+    std::uint64_t flags;
+    std::uint64_t userTicks;
+    std::uint64_t systemTicks;
+    std::uint64_t startTicks;
+    std::uint64_t codeStart;
+    std::uint64_t codeEnd;
+};
+
 void Libproc2Sweep(benchmark::State& state) {
-    // The provider's fields: ids, effective user, name, flags, CPU and start ticks.
-    std::array<pids_item, 8> items{PIDS_ID_PID, PIDS_ID_PPID,   PIDS_ID_EUID,     PIDS_CMD,
-                                   PIDS_FLAGS,  PIDS_TICS_USER, PIDS_TICS_SYSTEM, PIDS_TICS_BEGAN};
+    // The provider's fields: ids, effective user, name, flags, CPU and start
+    // ticks, and the code addresses that tell an exec.
+    std::array<pids_item, 10> items{PIDS_ID_PID,          PIDS_ID_PPID,      PIDS_ID_EUID,     PIDS_CMD,
+                                    PIDS_FLAGS,           PIDS_TICS_USER,    PIDS_TICS_SYSTEM, PIDS_TICS_BEGAN,
+                                    PIDS_ADDR_CODE_START, PIDS_ADDR_CODE_END};
     pids_info* info = nullptr;
     if (procps_pids_new(&info, items.data(), static_cast<int>(items.size())) < 0) {
         state.SkipWithError("libproc2 could not start");
@@ -145,15 +162,17 @@ void Libproc2Sweep(benchmark::State& state) {
     }
     std::size_t processes = 0;
     for (auto _ : state) {
-        std::vector<MinimalProcess> result;
+        std::vector<ReferenceProcess> result;
         if (const pids_fetch* fetched = procps_pids_reap(info, PIDS_FETCH_TASKS_ONLY)) {
             const int total = fetched->counts->total;
             result.reserve(static_cast<std::size_t>(total));
             for (int index = 0; index < total; ++index) {
                 const pids_stack* stack = fetched->stacks[index];
                 result.push_back({PIDS_VAL(0, s_int, stack, info), PIDS_VAL(1, s_int, stack, info),
-                                  PIDS_VAL(3, str, stack, info), PIDS_VAL(5, ull_int, stack, info),
-                                  PIDS_VAL(6, ull_int, stack, info), PIDS_VAL(7, ull_int, stack, info)});
+                                  PIDS_VAL(2, u_int, stack, info), PIDS_VAL(3, str, stack, info),
+                                  PIDS_VAL(4, ul_int, stack, info), PIDS_VAL(5, ull_int, stack, info),
+                                  PIDS_VAL(6, ull_int, stack, info), PIDS_VAL(7, ull_int, stack, info),
+                                  PIDS_VAL(8, ul_int, stack, info), PIDS_VAL(9, ul_int, stack, info)});
             }
         }
         processes = result.size();
@@ -213,7 +232,8 @@ int main(int argc, char** argv) {
     // Each a median over the repetitions, divided by the reference's median.
     for (const Ratio ratio : {Ratio{"ProviderSweep", "MinimalStatSweep", "1.5 or less"},
                               Ratio{"Libproc2Sweep", "ProviderSweep", "at least 1.3: the provider 1.3 times faster"},
-                              Ratio{"ProviderColdSweep", "ProviderSweep", "none: what the first sweep costs"}}) {
+                              Ratio{"ProviderColdSweep", "ProviderSweep", "none: what the first sweep costs"},
+                              Ratio{"ProviderColdSweep", "Libproc2Sweep", "none: the first sweep against libproc2"}}) {
         const auto measured = reporter.median(ratio.measured);
         const auto reference = reporter.median(ratio.reference);
         if (measured && reference && *reference > 0) {

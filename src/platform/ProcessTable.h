@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +42,8 @@ constexpr std::uint64_t scaledTime(std::uint64_t value, std::uint64_t numerator,
 // One process as the table sees it at one moment: what may change while it
 // runs, including what tells that it changed its user or runs another program.
 struct ProcessTaskInformation {
-    // Set on processes of the system itself (kernel threads).
+    // Set on processes of the system itself (kernel threads), which run no
+    // program file.
     static constexpr std::uint32_t systemProcessFlag = 1;
 
     std::int32_t parentProcessIdentifier = 0;
@@ -62,6 +65,39 @@ struct ProcessTaskInformation {
     std::uint64_t codeEnd = 0;
 
     bool operator==(const ProcessTaskInformation&) const = default;
+};
+
+// One process of a sweep.
+struct ProcessTaskEntry {
+    std::int32_t processIdentifier = 0;
+    ProcessTaskInformation task;
+
+    bool operator==(const ProcessTaskEntry&) const = default;
+};
+
+// Reads every process's task information, sweep after sweep, keeping between
+// sweeps what makes the next one cheaper. One caller at a time; it must not
+// outlive the table that made it.
+class ProcessSweep {
+public:
+    virtual ~ProcessSweep() = default;
+
+    // Every process id >= 1 whose task information could be read, in
+    // increasing id order, each once. `entries` is overwritten; its storage
+    // (the names' too) serves again, so a steady sweep allocates nothing.
+    virtual void read(std::vector<ProcessTaskEntry>& entries) = 0;
+};
+
+class ProcessTable;
+
+// The sweep any table can make: the list, then each process's task information.
+class ListedProcessSweep final : public ProcessSweep {
+public:
+    explicit ListedProcessSweep(const ProcessTable& table) : table_(table) {}
+    void read(std::vector<ProcessTaskEntry>& entries) override;
+
+private:
+    const ProcessTable& table_;
 };
 
 // The machine's process list with each process's task information: what the
@@ -89,6 +125,31 @@ public:
     virtual std::optional<std::string> executablePath(std::int32_t processIdentifier) const = 0;
 
     virtual ProcessTimebase timebase() const = 0;
+
+    // A sweep over this table, for a caller that reads every process again
+    // and again.
+    virtual std::unique_ptr<ProcessSweep> makeSweep() const { return std::make_unique<ListedProcessSweep>(*this); }
 };
+
+inline void ListedProcessSweep::read(std::vector<ProcessTaskEntry>& entries) {
+    auto identifiers = table_.processIdentifiers();
+    std::erase_if(identifiers, [](std::int32_t identifier) { return identifier < 1; });
+    std::sort(identifiers.begin(), identifiers.end());
+    identifiers.erase(std::unique(identifiers.begin(), identifiers.end()), identifiers.end());
+    std::size_t count = 0;
+    for (const auto identifier : identifiers) {
+        auto task = table_.taskInformation(identifier);
+        if (!task) {
+            continue;
+        }
+        if (count == entries.size()) {
+            entries.emplace_back();
+        }
+        entries[count].processIdentifier = identifier;
+        entries[count].task = std::move(*task);
+        ++count;
+    }
+    entries.resize(count);
+}
 
 } // namespace torrivane

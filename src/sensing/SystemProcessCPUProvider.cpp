@@ -34,18 +34,35 @@ std::vector<std::int32_t> SystemProcessCPUProvider::allProcessIdentifiers() cons
 
 std::vector<ProcessCPUReading> SystemProcessCPUProvider::readings(Date measuredAt) {
     const std::lock_guard lock(mutex_);
-    ++sweep_;
-    std::vector<ProcessCPUReading> result;
-    const auto identifiers = allProcessIdentifiers();
-    result.reserve(identifiers.size());
-    for (const auto identifier : identifiers) {
-        if (auto reading = readingLocked(identifier, measuredAt)) {
-            result.push_back(std::move(*reading));
-        }
+    if (!table_) {
+        return {};
     }
-    // Processes not seen in this sweep have ended; their ids may come back
-    // for other processes, which the start time tells apart anyway.
-    std::erase_if(known_, [this](const auto& entry) { return entry.second.lastSweep != sweep_; });
+    if (!sweep_) {
+        sweep_ = table_->makeSweep();
+    }
+    sweep_->read(tasks_);
+    std::vector<ProcessCPUReading> result;
+    result.reserve(tasks_.size());
+    // Both lists are in id order. Processes not in this sweep have ended and
+    // are forgotten; their ids may come back for other processes, which the
+    // start time tells apart anyway.
+    nextKnown_.clear();
+    auto known = known_.begin();
+    for (const auto& [processIdentifier, task] : tasks_) {
+        while (known != known_.end() && known->processIdentifier < processIdentifier) {
+            ++known;
+        }
+        if (known != known_.end() && known->processIdentifier == processIdentifier && known->describes(task)) {
+            nextKnown_.push_back(std::move(*known));
+        } else if (auto derived = readKnownProcess(processIdentifier, task)) {
+            nextKnown_.push_back(std::move(*derived));
+        } else {
+            continue;
+        }
+        result.push_back(makeReading(nextKnown_.back(), task, measuredAt));
+    }
+    known_.swap(nextKnown_);
+    nextKnown_.clear();
     return result;
 }
 
@@ -63,34 +80,41 @@ std::optional<ProcessCPUReading> SystemProcessCPUProvider::readingLocked(std::in
     if (!task) {
         return std::nullopt; // ended, or may not be inspected
     }
-    auto found = known_.find(processIdentifier);
-    if (found == known_.end() || !found->second.describes(*task)) {
+    auto found = std::lower_bound(
+        known_.begin(), known_.end(), processIdentifier,
+        [](const KnownProcess& known, std::int32_t identifier) { return known.processIdentifier < identifier; });
+    const bool listed = found != known_.end() && found->processIdentifier == processIdentifier;
+    if (!listed || !found->describes(*task)) {
         auto known = readKnownProcess(processIdentifier, *task);
         if (!known) {
-            if (found != known_.end()) {
+            if (listed) {
                 known_.erase(found);
             }
             return std::nullopt;
         }
-        found = known_.insert_or_assign(processIdentifier, std::move(*known)).first;
+        if (listed) {
+            *found = std::move(*known);
+        } else {
+            found = known_.insert(found, std::move(*known));
+        }
     }
-    KnownProcess& known = found->second;
-    known.lastSweep = sweep_;
+    return makeReading(*found, *task, measuredAt);
+}
 
+ProcessCPUReading SystemProcessCPUProvider::makeReading(const KnownProcess& known, const ProcessTaskInformation& task,
+                                                        Date measuredAt) const {
     ProcessCPUReading reading;
-    reading.processIdentifier = processIdentifier;
-    reading.parentProcessIdentifier = task->parentProcessIdentifier;
-    reading.userIdentifier = task->userIdentifier;
+    reading.processIdentifier = known.processIdentifier;
+    reading.parentProcessIdentifier = task.parentProcessIdentifier;
+    reading.userIdentifier = task.userIdentifier;
     reading.name = known.name;
     reading.executablePath = known.executablePath;
     reading.appBundlePath = known.application.path;
     reading.appBundleIdentifier = known.application.identifier;
     reading.appDisplayName = known.application.displayName;
-    reading.isSystemProcess =
-        (task->flags & ProcessTaskInformation::systemProcessFlag) != 0 || task->userIdentifier == 0;
-    reading.cumulativeCPUTimeNanoseconds =
-        cpuTimeNanoseconds(task->totalUserTime, task->totalSystemTime, machTimebase());
-    reading.startedAt = startDate(task->startSeconds, task->startMicroseconds);
+    reading.isSystemProcess = (task.flags & ProcessTaskInformation::systemProcessFlag) != 0 || task.userIdentifier == 0;
+    reading.cumulativeCPUTimeNanoseconds = cpuTimeNanoseconds(task.totalUserTime, task.totalSystemTime, machTimebase());
+    reading.startedAt = startDate(task.startSeconds, task.startMicroseconds);
     reading.measuredAt = measuredAt;
     return reading;
 }
@@ -104,9 +128,15 @@ bool SystemProcessCPUProvider::KnownProcess::describes(const ProcessTaskInformat
 std::optional<SystemProcessCPUProvider::KnownProcess>
 SystemProcessCPUProvider::readKnownProcess(std::int32_t processIdentifier, const ProcessTaskInformation& task) const {
     KnownProcess known;
+    known.processIdentifier = processIdentifier;
+    // A process of the system itself (a kernel thread) runs no program file
+    // and belongs to no application: its short name is all there is.
+    const bool systemProcess = (task.flags & ProcessTaskInformation::systemProcessFlag) != 0;
     // The link is read once and serves the full name as well.
-    const auto rawExecutablePath = table_->executablePath(processIdentifier);
-    known.name = processName(table_->fullName(processIdentifier, task, rawExecutablePath));
+    const auto rawExecutablePath = systemProcess ? std::nullopt : table_->executablePath(processIdentifier);
+    if (!systemProcess) {
+        known.name = processName(table_->fullName(processIdentifier, task, rawExecutablePath));
+    }
     if (known.name.empty()) {
         known.name = processName(task.shortName);
     }
@@ -120,7 +150,10 @@ SystemProcessCPUProvider::readKnownProcess(std::int32_t processIdentifier, const
     known.codeStart = task.codeStart;
     known.codeEnd = task.codeEnd;
     known.executablePath = validText(rawExecutablePath);
-    known.application = ApplicationIdentity::ofProcess(applications_.get(), processIdentifier, known.executablePath);
+    if (!systemProcess) {
+        known.application =
+            ApplicationIdentity::ofProcess(applications_.get(), processIdentifier, known.executablePath);
+    }
     return known;
 }
 

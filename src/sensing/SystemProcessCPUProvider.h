@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/ApplicationDirectory.h"
@@ -23,15 +22,16 @@ namespace torrivane {
 // read at every sample; what is derived and costly (full name, executable,
 // application) is kept for as long as everything it depends on stays the
 // same: the process (id and start time), its short name, its user and its
-// program (code addresses, which an exec changes). So a sample costs, per
-// process, one small read and (kernel threads aside) one stat of its folder.
-// Callable from any thread.
+// program (code addresses, which an exec changes). The rest comes from the
+// table's sweep, which on procfs keeps each process's `stat` open: a steady
+// sample costs, per process, one read and (kernel threads aside) one stat of
+// its folder. Callable from any thread.
 class SystemProcessCPUProvider final : public ProcessCPUReadingProviding {
 public:
     SystemProcessCPUProvider(std::shared_ptr<const ProcessTable> table,
                              std::shared_ptr<const ApplicationDirectory> applications);
 
-    // Every readable process in process-list order, all dated `measuredAt`.
+    // Every readable process in id order, all dated `measuredAt`.
     std::vector<ProcessCPUReading> readings(Date measuredAt) override;
 
     // Process ids >= 1, in the table's order.
@@ -81,6 +81,7 @@ public:
 private:
     // What is derived for a process, with what it was derived from.
     struct KnownProcess {
+        std::int32_t processIdentifier = 0;
         std::uint64_t startSeconds = 0;
         std::uint32_t startMicroseconds = 0;
         std::string shortName;
@@ -91,7 +92,6 @@ private:
         std::string name;
         std::optional<std::string> executablePath;
         ApplicationBundleInfo application;
-        std::uint64_t lastSweep = 0;
 
         // Whether it was derived for this task information.
         bool describes(const ProcessTaskInformation& task) const;
@@ -100,6 +100,7 @@ private:
     std::optional<ProcessCPUReading> readingLocked(std::int32_t processIdentifier, Date measuredAt);
     std::optional<KnownProcess> readKnownProcess(std::int32_t processIdentifier,
                                                  const ProcessTaskInformation& task) const;
+    ProcessCPUReading makeReading(const KnownProcess& known, const ProcessTaskInformation& task, Date measuredAt) const;
 
     std::shared_ptr<const ProcessTable> table_;
     std::shared_ptr<const ApplicationDirectory> applications_;
@@ -107,8 +108,12 @@ private:
     mutable ProcessTimebase timebase_;
 
     std::mutex mutex_;
-    std::uint64_t sweep_ = 0;
-    std::unordered_map<std::int32_t, KnownProcess> known_;
+    std::unique_ptr<ProcessSweep> sweep_; // made at the first sweep
+    std::vector<ProcessTaskEntry> tasks_;
+    // The processes of the last sweep (and those read alone since), in id
+    // order, so each sweep merges them with its own in one pass.
+    std::vector<KnownProcess> known_;
+    std::vector<KnownProcess> nextKnown_;
 };
 
 } // namespace torrivane

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -238,6 +239,129 @@ TEST(ProcfsProcessTable, SaysOnceWhenStartTimesCannotBeKnown) {
         ASSERT_TRUE(table.taskInformation(9));
         EXPECT_EQ(table.taskInformation(9)->startSeconds, testCase.saysSo ? 0u : 1700000000u);
     }
+}
+
+// One call per process, as the sweep must read too.
+std::vector<ProcessTaskEntry> readOneByOne(const ProcfsProcessTable& table) {
+    std::vector<ProcessTaskEntry> entries;
+    for (const std::int32_t processIdentifier : table.processIdentifiers()) {
+        if (const auto task = table.taskInformation(processIdentifier)) {
+            entries.push_back({processIdentifier, *task});
+        }
+    }
+    return entries;
+}
+
+TEST(ProcfsProcessTable, ASweepOfATreeReadsItsFilesAfreshEachTime) {
+    testing::TemporaryDirectory tree;
+    std::filesystem::copy(fixture, tree.path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    const ProcfsProcessTable table(tree.path(), 100);
+    const auto sweep = table.makeSweep(64);
+    std::vector<ProcessTaskEntry> entries;
+    sweep->read(entries);
+    EXPECT_EQ(entries, readOneByOne(table));
+    EXPECT_EQ(entries.size(), 17u) << "all but the ended process and the absurd one";
+
+    // Another process took id 1000, its stat replaced rather than rewritten
+    // (a file kept open would still show the old one); 1001 ended.
+    tree.write("proc/1000/stat.new", "1000 (successor) S 1 1000 1000 0 -1 0 0 0 0 0 7 3 0 0 20 0 1 0 99999 0 0\n");
+    std::filesystem::rename(tree.path() / "proc/1000/stat.new", tree.path() / "proc/1000/stat");
+    std::filesystem::remove_all(tree.path() / "proc/1001");
+    sweep->read(entries);
+    EXPECT_EQ(entries, readOneByOne(table));
+    ASSERT_FALSE(entries.empty());
+    const auto successor = std::find_if(entries.begin(), entries.end(),
+                                        [](const ProcessTaskEntry& entry) { return entry.processIdentifier == 1000; });
+    ASSERT_NE(successor, entries.end());
+    EXPECT_EQ(successor->task.shortName, "successor");
+
+    const ProcfsProcessTable missing(tree.path() / "missing", 100);
+    missing.makeSweep(64)->read(entries);
+    EXPECT_TRUE(entries.empty());
+}
+
+// Open files of this process that are the `stat` of a process.
+std::size_t openStatFiles() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with("/proc/") && target.ends_with("/stat")) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+const ProcessTaskEntry* ownEntry(const std::vector<ProcessTaskEntry>& entries) {
+    const auto found = std::find_if(entries.begin(), entries.end(), [](const ProcessTaskEntry& entry) {
+        return entry.processIdentifier == ::getpid();
+    });
+    return found == entries.end() ? nullptr : &*found;
+}
+
+TEST(ProcfsProcessTableOnThisMachine, KeepsAtMostItsLimitOfFilesOpenAndClosesThemWithTheSweep) {
+    if (!std::filesystem::exists("/proc/self/stat")) {
+        GTEST_SKIP() << "no procfs";
+    }
+    const ProcfsProcessTable table;
+    const std::size_t before = openStatFiles();
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{3}}) {
+        {
+            const auto sweep = table.makeSweep(limit);
+            std::vector<ProcessTaskEntry> entries;
+            for (int round = 0; round < 3; ++round) {
+                sweep->read(entries);
+                EXPECT_LE(openStatFiles(), before + limit) << "limit " << limit;
+                EXPECT_EQ(std::adjacent_find(entries.begin(), entries.end(),
+                                             [](const auto& left, const auto& right) {
+                                                 return left.processIdentifier >= right.processIdentifier;
+                                             }),
+                          entries.end())
+                    << "in increasing id order";
+                const auto* own = ownEntry(entries);
+                ASSERT_NE(own, nullptr) << "limit " << limit << ", round " << round;
+                EXPECT_EQ(own->task.parentProcessIdentifier, ::getppid());
+                EXPECT_EQ(own->task.userIdentifier, ::geteuid());
+            }
+            if (limit > 0) {
+                EXPECT_GT(openStatFiles(), before);
+            }
+        }
+        EXPECT_EQ(openStatFiles(), before) << "closed with the sweep";
+    }
+}
+
+TEST(ProcfsProcessTableOnThisMachine, AFileKeptOpenGivesTheTimesOfNow) {
+    if (!std::filesystem::exists("/proc/self/stat")) {
+        GTEST_SKIP() << "no procfs";
+    }
+    const ProcfsProcessTable table;
+    const auto sweep = table.makeSweep(ProcfsProcessTable::defaultHeldFileLimit());
+    std::vector<ProcessTaskEntry> entries;
+    auto sweptTime = [&]() -> std::optional<std::uint64_t> {
+        sweep->read(entries);
+        const auto* own = ownEntry(entries);
+        return own == nullptr ? std::nullopt : std::optional(own->task.totalUserTime + own->task.totalSystemTime);
+    };
+    sweptTime();
+    const auto kept = sweptTime(); // read from the file kept since the sweep before
+    ASSERT_TRUE(kept);
+    const std::uint64_t first = *kept;
+    // Work until the kernel counts more time for this process (a tick or two).
+    std::uint64_t counted = first;
+    volatile std::uint64_t work = 0;
+    for (int attempt = 0; attempt < 100'000 && counted == first; ++attempt) {
+        for (int step = 0; step < 100'000; ++step) {
+            work = work + static_cast<std::uint64_t>(step);
+        }
+        const auto task = table.taskInformation(::getpid());
+        ASSERT_TRUE(task);
+        counted = task->totalUserTime + task->totalSystemTime;
+    }
+    ASSERT_GT(counted, first) << "no CPU time counted";
+    EXPECT_GE(sweptTime().value_or(0), counted);
 }
 
 TEST(ProcStatHostCPUStatistics, SumsTheFirstCPULine) {

@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <linux/sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,6 +183,16 @@ std::string executableLink(pid_t processIdentifier) {
     return error ? std::string() : target.string();
 }
 
+// What a sweep of `provider` reads of one process.
+std::optional<ProcessCPUReading> sweptReading(SystemProcessCPUProvider& provider, pid_t processIdentifier) {
+    for (auto& reading : provider.readings(currentDate())) {
+        if (reading.processIdentifier == processIdentifier) {
+            return std::move(reading);
+        }
+    }
+    return std::nullopt;
+}
+
 // A wrapper script that ends in `exec` of a program with its own name (as
 // many browsers are started): the sampler must follow it to the program.
 TEST(SystemProcessCPUProviderOnThisMachine, FollowsAWrapperScriptIntoTheProgramItRuns) {
@@ -218,14 +230,7 @@ TEST(SystemProcessCPUProviderOnThisMachine, FollowsAWrapperScriptIntoTheProgramI
 
     SystemProcessCPUProvider provider(std::make_shared<ProcfsProcessTable>(),
                                       std::make_shared<LinuxApplicationDirectory>());
-    auto readingOfChild = [&] {
-        for (auto& reading : provider.readings(currentDate())) {
-            if (reading.processIdentifier == processIdentifier) {
-                return std::optional(std::move(reading));
-            }
-        }
-        return std::optional<ProcessCPUReading>();
-    };
+    auto readingOfChild = [&] { return sweptReading(provider, processIdentifier); };
 
     // The shell runs the script and waits for its input.
     const std::string shell = std::filesystem::canonical("/bin/sh").string();
@@ -247,6 +252,73 @@ TEST(SystemProcessCPUProviderOnThisMachine, FollowsAWrapperScriptIntoTheProgramI
     EXPECT_EQ(after->startedAt, before->startedAt);
     EXPECT_EQ(after->name, "tvwrapped");
     EXPECT_EQ(after->executablePath, programPath) << "still tied to the shell that ran the script";
+}
+
+// Starts `program` (with one argument) as a new process with the id
+// `processIdentifier`; -1 where ids cannot be chosen (no privilege, an old
+// kernel) or this one is taken.
+pid_t spawnWithIdentifier(pid_t processIdentifier, const std::string& program, const char* argument) {
+    std::array<char*, 3> arguments{const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
+    pid_t wanted = processIdentifier;
+    clone_args request{};
+    request.exit_signal = SIGCHLD;
+    request.set_tid = reinterpret_cast<std::uint64_t>(&wanted);
+    request.set_tid_size = 1;
+    const long child = ::syscall(SYS_clone3, &request, sizeof request);
+    if (child == 0) {
+        ::execve(program.c_str(), arguments.data(), environ);
+        ::_exit(127);
+    }
+    return static_cast<pid_t>(child);
+}
+
+// The sweep keeps each process's stat open; once the process has ended, a
+// new process given its id must be read as itself.
+TEST(SystemProcessCPUProviderOnThisMachine, TellsAProcessFromTheOneThatIsGivenItsIdLater) {
+    if (!std::filesystem::exists("/proc/self/stat") || !std::filesystem::exists("/bin/sleep")) {
+        GTEST_SKIP() << "needs procfs and /bin/sleep";
+    }
+    testing::TemporaryDirectory folder;
+    for (const char* name : {"tvfirst", "tvsecond"}) {
+        std::filesystem::copy_file("/bin/sleep", folder.path() / name);
+        std::filesystem::permissions(folder.path() / name, std::filesystem::perms::owner_all);
+    }
+    const std::string firstProgram = std::filesystem::canonical(folder.path() / "tvfirst").string();
+    const std::string secondProgram = std::filesystem::canonical(folder.path() / "tvsecond").string();
+
+    Child first;
+    char* arguments[] = {const_cast<char*>(firstProgram.c_str()), const_cast<char*>("300"), nullptr};
+    const int spawned =
+        ::posix_spawn(&first.processIdentifier, firstProgram.c_str(), nullptr, nullptr, arguments, environ);
+    if (spawned == EACCES || spawned == EPERM) {
+        GTEST_SKIP() << "the temporary folder does not allow running programs";
+    }
+    ASSERT_EQ(spawned, 0);
+    const pid_t processIdentifier = first.processIdentifier;
+    ASSERT_TRUE(eventually([&] { return procText(processIdentifier, "comm") == "tvfirst"; }));
+
+    SystemProcessCPUProvider provider(std::make_shared<ProcfsProcessTable>(),
+                                      std::make_shared<LinuxApplicationDirectory>());
+    auto readingOf = [&] { return sweptReading(provider, processIdentifier); };
+    provider.readings(currentDate());
+    const auto before = readingOf(); // from the file kept since the sweep before
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->name, "tvfirst");
+
+    ::kill(processIdentifier, SIGKILL);
+    ::waitpid(processIdentifier, nullptr, 0);
+    first.processIdentifier = -1;
+    Child second;
+    second.processIdentifier = spawnWithIdentifier(processIdentifier, secondProgram, "300");
+    if (second.processIdentifier < 0) {
+        GTEST_SKIP() << "process ids cannot be chosen here";
+    }
+    ASSERT_EQ(second.processIdentifier, processIdentifier);
+    ASSERT_TRUE(eventually([&] { return procText(processIdentifier, "comm") == "tvsecond"; }));
+    const auto after = readingOf();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->name, "tvsecond");
+    EXPECT_EQ(after->executablePath, secondProgram);
 }
 
 } // namespace

@@ -284,6 +284,54 @@ TEST(SystemProcessCPUProvider, DerivesIdentityAgainOnlyWhenWhatDecidesItChanges)
     EXPECT_EQ(table->fullNameReads, table->executableReads);
 }
 
+TEST(SystemProcessCPUProvider, GivesAProcessOfTheSystemItsShortNameWithoutLookingFurther) {
+    auto table = std::make_shared<ScriptedProcessTable>();
+    auto kernelThread = task("kworker/0:1-events_unbound", 100, 0, 0);
+    kernelThread.flags = ProcessTaskInformation::systemProcessFlag;
+    table->processes[2] = {kernelThread, "never-read", "/never/read"};
+    SystemProcessCPUProvider provider(table, nullptr);
+    const auto processes = byProcess(provider.readings(Date{}));
+    ASSERT_TRUE(processes.contains(2));
+    EXPECT_EQ(processes.at(2).name, "kworker/0:1-events_unbound");
+    EXPECT_EQ(processes.at(2).executablePath, std::nullopt);
+    EXPECT_TRUE(processes.at(2).isSystemProcess);
+    EXPECT_EQ(table->executableReads, 0);
+    EXPECT_EQ(table->fullNameReads, 0);
+}
+
+TEST(SystemProcessCPUProvider, KeepsWhatAReadingOfOneProcessDerivedForTheNextSweep) {
+    auto table = std::make_shared<ScriptedProcessTable>();
+    table->processes[30] = {task("last", 100), "", "/usr/bin/last"};
+    table->processes[10] = {task("first", 100), "", "/usr/bin/first"};
+    SystemProcessCPUProvider provider(table, nullptr);
+    provider.readings(Date{});
+    ASSERT_EQ(table->executableReads, 2);
+
+    // A process that started after the sweep, read alone between sweeps.
+    table->processes[20] = {task("middle", 100), "", "/usr/bin/middle"};
+    const auto middle = provider.reading(20, Date{});
+    ASSERT_TRUE(middle);
+    EXPECT_EQ(middle->executablePath, "/usr/bin/middle");
+    EXPECT_EQ(table->executableReads, 3);
+
+    const auto readings = provider.readings(Date{});
+    std::vector<std::int32_t> order;
+    for (const auto& reading : readings) {
+        order.push_back(reading.processIdentifier);
+    }
+    EXPECT_EQ(order, (std::vector<std::int32_t>{10, 20, 30}));
+    EXPECT_EQ(table->executableReads, 3) << "nothing derived again";
+
+    // It ends: the next sweep forgets it, and a process under its id is read afresh.
+    table->processes.erase(20);
+    EXPECT_EQ(provider.readings(Date{}).size(), 2u);
+    EXPECT_EQ(provider.reading(20, Date{}), std::nullopt);
+    table->processes[20] = {task("middle", 100), "", "/opt/middle"};
+    EXPECT_EQ(provider.reading(20, Date{})->executablePath, "/opt/middle");
+    provider.readings(Date{});
+    EXPECT_EQ(table->executableReads, 4);
+}
+
 TEST(SystemProcessCPUProvider, SeesAReusedProcessIdInAProcTree) {
     testing::TemporaryDirectory tree;
     std::filesystem::copy(fixture, tree.path(),

@@ -61,12 +61,23 @@ std::optional<std::string_view> read(int folder, const char* name, std::span<cha
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
+    return readFromStart(file.get(), buffer);
+}
+
+FileDescriptor openKernelFile(int folder, const char* name) {
+    return FileDescriptor(folder < 0 ? -1 : ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+}
+
+std::optional<std::string_view> readFromStart(int file, std::span<char> buffer) {
+    if (file < 0 || buffer.empty()) {
+        return std::nullopt;
+    }
     // A short read means the end of the file, for kernel files as for
     // regular ones, so a small file costs one read.
     std::size_t filled = 0;
     while (filled < buffer.size()) {
         const std::size_t wanted = buffer.size() - filled;
-        const ssize_t count = ::pread(file.get(), buffer.data() + filled, wanted, static_cast<off_t>(filled));
+        const ssize_t count = ::pread(file, buffer.data() + filled, wanted, static_cast<off_t>(filled));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;

@@ -51,6 +51,17 @@ FileDescriptor openFolder(const char* path);
 // read or is no regular file. Never waits (a FIFO gives nothing).
 std::optional<std::string_view> read(int folder, const char* name, std::span<char> buffer);
 
+// Opens `name` under a procfs folder for reading, without the checks `read`
+// makes for trees that are not procfs: the files procfs makes are regular
+// and never wait.
+FileDescriptor openKernelFile(int folder, const char* name);
+
+// Up to `buffer.size()` bytes of an open file from its start; nothing when it
+// cannot be read (on procfs, a file of a process that has ended). Procfs makes
+// the text anew at each read from the start, so a file kept open can be read
+// again and again.
+std::optional<std::string_view> readFromStart(int file, std::span<char> buffer);
+
 // The target of the link `name` under `folder`, written into `buffer`; nothing
 // when it is no link or cannot be read. A target as long as the buffer is
 // returned as it is (cut).

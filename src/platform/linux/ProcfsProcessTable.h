@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,7 +21,9 @@ namespace torrivane {
 // program. On procfs the owner of /proc/<pid> is the effective user (the
 // kernel keeps it so for that folder, whatever the process's dumpable state);
 // in a tree that is not procfs (a fixture) the user comes from `status`.
-// CPU times are in nanoseconds (timebase 1/1).
+// CPU times are in nanoseconds (timebase 1/1). Its sweep keeps each
+// process's `stat` open on procfs, so a steady sweep costs, per process, one
+// read and (kernel threads aside) one stat of its folder.
 class ProcfsProcessTable final : public ProcessTable {
 public:
     // `ticksPerSecond` is the unit of the CPU and start times in `stat`; 0
@@ -34,6 +39,15 @@ public:
                          const std::optional<std::string>& executablePath) const override;
     std::optional<std::string> executablePath(std::int32_t processIdentifier) const override;
     ProcessTimebase timebase() const override { return {1, 1}; }
+    std::unique_ptr<ProcessSweep> makeSweep() const override { return makeSweep(defaultHeldFileLimit()); }
+
+    // A sweep that keeps at most `heldFileLimit` files open between sweeps
+    // (none in a tree that is not procfs, whose files may be replaced).
+    std::unique_ptr<ProcessSweep> makeSweep(std::size_t heldFileLimit) const;
+
+    // A quarter of the soft limit of open files, at most 512: enough for the
+    // processes of most machines, and it leaves the rest of the program room.
+    static std::size_t defaultHeldFileLimit();
 
     // The fields of one `stat` line that we use. `name` points into the line.
     struct StatFields {
@@ -70,6 +84,18 @@ public:
     static std::string_view executableFromLink(std::string_view target);
 
 private:
+    class Sweep;
+
+    // The `stat` text of a process, or nothing when it cannot be read or is
+    // longer than the kernel makes it.
+    std::optional<std::string_view> readStat(std::int32_t processIdentifier, std::span<char> buffer) const;
+    // A file of the process's folder: opened as it is on procfs, checked to
+    // be a regular file in another tree.
+    std::optional<std::string_view> readProcessFile(std::int32_t processIdentifier, std::string_view file,
+                                                    std::span<char> buffer) const;
+    // Fills every field of `task` (reusing its name's storage) from a `stat`
+    // text and the process's user; false when either cannot be had.
+    bool readTask(std::int32_t processIdentifier, std::string_view stat, ProcessTaskInformation& task) const;
     std::optional<std::uint32_t> effectiveUserIdentifier(std::int32_t processIdentifier) const;
 
     FileDescriptor proc_;
