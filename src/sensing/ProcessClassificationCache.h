@@ -20,6 +20,8 @@ public:
     struct Classification {
         ProcessOffenderCategory category = ProcessOffenderCategory::unknown;
         ProcessOffenderAggregator::GroupIdentity identity;
+        // std::hash of the identity's id, made once with it.
+        std::size_t idHash = 0;
     };
 
     const Classification& classify(const ProcessCPUReading& reading);
