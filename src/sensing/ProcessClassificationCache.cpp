@@ -41,6 +41,14 @@ const std::string& ProcessClassificationCache::sortKey(const std::string& text) 
     return entry->second;
 }
 
+const std::string& ProcessClassificationCache::displayNameSortKey(const Classification& classification) {
+    if (classification.displayNameSortKeyGeneration != sortKeyGeneration_) {
+        classification.displayNameSortKey = &sortKey(classification.identity.displayName); // map nodes stay put
+        classification.displayNameSortKeyGeneration = sortKeyGeneration_;
+    }
+    return *classification.displayNameSortKey;
+}
+
 void ProcessClassificationCache::retain(const ProcessOffenderAggregator::ReadingsByPID& running) {
     for (auto entry = entries_.begin(); entry != entries_.end();) {
         entry = running.contains(entry->first) ? std::next(entry) : entries_.erase(entry);
@@ -57,6 +65,7 @@ void ProcessClassificationCache::retain(const ProcessOffenderAggregator::Reading
             }
         }
         sortKeys_ = std::move(kept);
+        ++sortKeyGeneration_;
     }
 }
 

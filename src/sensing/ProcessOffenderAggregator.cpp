@@ -1,6 +1,7 @@
 #include "sensing/ProcessOffenderAggregator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <limits>
 #include <numeric>
@@ -21,16 +22,20 @@ constexpr double nanosecondsPerSecond = 1'000'000'000.0;
 // Busiest first; equal shares by name under a localized, case-insensitive
 // comparison; equal in both, in their order. Shares are never NaN here
 // (deltas come from finite, positive elapsed times). Names are compared
-// through sort keys made once per item, and only among equal shares, where
+// through sort keys made once per name, and only among equal shares, where
 // ticks of 10 ms make many: a comparison per pair would grow with the square
-// of a long list of equals. Items are small (deltas, positions).
-template <typename Item, typename Share, typename Name, typename SortKeys>
-void sortBusiestFirst(std::span<Item> items, Share share, Name name, SortKeys& sortKeys) {
+// of a long list of equals. The keys of one run are copied side by side, so
+// that comparing them reads memory in order. Items are small (deltas,
+// positions).
+template <typename Item, typename Share, typename SortKey>
+void sortBusiestFirst(std::span<Item> items, Share share, SortKey sortKey) {
     if (items.size() < 2) {
         return;
     }
     std::stable_sort(items.begin(), items.end(),
                      [&](const Item& left, const Item& right) { return share(left) > share(right); });
+    std::string keys;
+    std::vector<std::size_t> keyEnds;
     std::vector<std::pair<std::string_view, Item>> equals; // one run of equal shares, with keys
     for (std::size_t start = 0; start < items.size();) {
         std::size_t end = start + 1;
@@ -38,9 +43,17 @@ void sortBusiestFirst(std::span<Item> items, Share share, Name name, SortKeys& s
             ++end;
         }
         if (end - start > 1) {
-            equals.clear();
+            keys.clear();
+            keyEnds.clear();
             for (std::size_t position = start; position < end; ++position) {
-                equals.emplace_back(sortKeys(name(items[position])), items[position]);
+                keys.append(sortKey(items[position]));
+                keyEnds.push_back(keys.size());
+            }
+            equals.clear();
+            for (std::size_t position = start, keyStart = 0; position < end; ++position) {
+                const std::size_t keyEnd = keyEnds[position - start];
+                equals.emplace_back(std::string_view(keys).substr(keyStart, keyEnd - keyStart), items[position]);
+                keyStart = keyEnd;
             }
             std::stable_sort(equals.begin(), equals.end(),
                              [](const auto& left, const auto& right) { return left.first < right.first; });
@@ -66,34 +79,53 @@ std::size_t slotCountFor(std::size_t entries) {
     return slots;
 }
 
-// The process ids of one list, in open addressing sized for the list: no
-// allocation per process.
-class ProcessIdentifierSet {
+// A set of 64-bit values (process ids, addresses) in open addressing
+// sized for one pass: no allocation per value.
+class ValueSet {
 public:
-    explicit ProcessIdentifierSet(std::size_t capacity) : slots_(slotCountFor(capacity), empty) {}
+    explicit ValueSet(std::size_t capacity) : slots_(slotCountFor(capacity), empty) {}
 
-    // False when the id was already there.
-    bool insert(std::int32_t processIdentifier) {
-        const auto mask = slots_.size() - 1;
-        // Fibonacci hashing spreads neighbouring ids.
-        const auto hash = static_cast<std::size_t>(
-            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(processIdentifier)) * 0x9E37'79B9'7F4A'7C15ull) >>
-            32);
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    // False when the value was already there.
+    bool insert(std::uint64_t value) {
+        for (std::size_t slot = slotOf(value);; slot = (slot + 1) & (slots_.size() - 1)) {
             if (slots_[slot] == empty) {
-                slots_[slot] = processIdentifier;
+                slots_[slot] = value;
                 return true;
             }
-            if (slots_[slot] == processIdentifier) {
+            if (slots_[slot] == value) {
                 return false;
             }
         }
     }
 
+    bool contains(std::uint64_t value) const {
+        for (std::size_t slot = slotOf(value); slots_[slot] != empty; slot = (slot + 1) & (slots_.size() - 1)) {
+            if (slots_[slot] == value) {
+                return true;
+            }
+        }
+        return false;
+    }
+
 private:
-    static constexpr std::int64_t empty = std::numeric_limits<std::int64_t>::min(); // never a 32-bit id
-    std::vector<std::int64_t> slots_;
+    // Never a 32-bit id nor an address.
+    static constexpr std::uint64_t empty = std::numeric_limits<std::uint64_t>::max();
+
+    // Fibonacci hashing spreads neighbouring ids and addresses.
+    std::size_t slotOf(std::uint64_t value) const {
+        return static_cast<std::size_t>((value * 0x9E37'79B9'7F4A'7C15ull) >> 32) & (slots_.size() - 1);
+    }
+
+    std::vector<std::uint64_t> slots_;
 };
+
+std::uint64_t processIdentifierValue(std::int32_t processIdentifier) {
+    return static_cast<std::uint32_t>(processIdentifier);
+}
+
+std::uint64_t addressValue(const void* address) {
+    return reinterpret_cast<std::uintptr_t>(address);
+}
 
 // Positions of the groups of one pass by the hash of their id, in open
 // addressing sized for the pass. `matches(position)` tells whether the group
@@ -135,12 +167,12 @@ private:
 // to build the visible ones, without their strings.
 struct GroupRecord {
     const ProcessOffenderAggregator::GroupIdentity* identity = nullptr;
+    const ProcessClassificationCache::Classification* classification = nullptr; // when classifications are kept
     ProcessOffenderCategory category = ProcessOffenderCategory::unknown;
     std::size_t idHash = 0;
     std::size_t firstDelta = 0; // in the deltas laid out group by group
     std::size_t deltaCount = 0;
     double total = 0;
-    const std::vector<ProcessOffenderHistoryPoint>* history = nullptr;
 };
 
 } // namespace
@@ -180,14 +212,14 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryBy
     // Deltas and groups in one pass, in process-list order. A process id
     // listed twice counts once, with its first reading (as the engine keeps it).
     const std::size_t readingCount = currentReadings_.size();
-    ProcessIdentifierSet seenProcessIdentifiers(readingCount);
+    ValueSet seenProcessIdentifiers(readingCount);
     GroupIndex groupIndex(readingCount);
     std::vector<GroupRecord> groups;
     std::vector<ProcessDelta> deltas;
     std::vector<std::size_t> groupOfDelta;
     std::deque<GroupIdentity> madeIdentities; // without classifications; a deque keeps them where they are
     for (const auto& reading : currentReadings_) {
-        if (!seenProcessIdentifiers.insert(reading.processIdentifier)) {
+        if (!seenProcessIdentifiers.insert(processIdentifierValue(reading.processIdentifier))) {
             continue;
         }
         const auto processShare = share(reading);
@@ -196,12 +228,13 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryBy
         }
         ProcessDelta processDelta{&reading, *processShare, ProcessOffenderCategory::unknown};
         const GroupIdentity* identity = nullptr;
+        const ProcessClassificationCache::Classification* classification = nullptr;
         std::size_t idHash = 0;
         if (classifications_ != nullptr) {
-            const auto& classified = classifications_->classify(reading); // stays where it is while we run
-            processDelta.category = classified.category;
-            identity = &classified.identity;
-            idHash = classified.idHash;
+            classification = &classifications_->classify(reading); // stays where it is while we run
+            processDelta.category = classification->category;
+            identity = &classification->identity;
+            idHash = classification->idHash;
         } else {
             processDelta.category = category(reading);
             identity = &madeIdentities.emplace_back(groupIdentity(reading, processDelta.category));
@@ -211,7 +244,7 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryBy
             return groups[known].idHash == idHash && groups[known].identity->id == identity->id;
         });
         if (inserted) {
-            groups.push_back(GroupRecord{identity, processDelta.category, idHash});
+            groups.push_back(GroupRecord{identity, classification, processDelta.category, idHash});
         }
         ++groups[position].deltaCount;
         deltas.push_back(processDelta);
@@ -236,12 +269,9 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryBy
         return std::span<ProcessDelta>(groupedDeltas).subspan(group.firstDelta, group.deltaCount);
     };
 
-    // Each consumer's share and this sample's point; the history map is
-    // node-based, so the stored lists stay where they are.
     SortKeys sortKeys(classifications_);
     for (auto& group : groups) {
         group.total = orderAndSum(deltasOf(group), sortKeys);
-        group.history = &appendPoint(history, group.identity->id, group.total);
     }
 
     // Equal in share and name: the order of first appearance, which keeps
@@ -250,39 +280,64 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryBy
     std::iota(ranked.begin(), ranked.end(), std::size_t{0});
     sortBusiestFirst(
         std::span<std::size_t>(ranked), [&](std::size_t group) { return groups[group].total; },
-        [&](std::size_t group) -> const std::string& { return groups[group].identity->displayName; }, sortKeys);
+        [&](std::size_t group) -> std::string_view {
+            const GroupRecord& record = groups[group];
+            return record.classification != nullptr ? classifications_->displayNameSortKey(*record.classification)
+                                                    : sortKeys(record.identity->displayName);
+        });
 
     const bool indexingLikely = std::any_of(groups.begin(), groups.end(), [this](const GroupRecord& group) {
         return group.category == ProcessOffenderCategory::indexingOrSetup &&
                group.total >= configuration_.indexingCPUThresholdPercent();
     });
 
+    // This sample's point for every consumer, the visible ones built as
+    // their lists are extended. The history map is node-based: an extended
+    // list stays where it is.
     const std::vector<std::size_t> visible = visiblePositions(
         ranked.size(), [&](std::size_t position) { return groups[ranked[position]].total; },
         [&](std::size_t position) -> const std::string& { return groups[ranked[position]].identity->id; }, true);
     Result result;
     result.visibleOffenders.reserve(visible.size());
     std::vector<bool> isVisible(groups.size(), false);
+    ValueSet extended(groups.size());
+    auto extend = [&](const GroupRecord& group) -> const std::vector<ProcessOffenderHistoryPoint>& {
+        const auto& points = appendPoint(history, group.identity->id, group.total);
+        extended.insert(addressValue(&points));
+        return points;
+    };
     for (const std::size_t position : visible) {
         const GroupRecord& group = groups[ranked[position]];
         isVisible[ranked[position]] = true;
         result.visibleOffenders.push_back(
-            offender(*group.identity, group.category, deltasOf(group), group.total, *group.history));
+            offender(*group.identity, group.category, deltasOf(group), group.total, extend(group)));
+    }
+    for (std::size_t group = 0; group < groups.size(); ++group) {
+        if (!isVisible[group]) {
+            extend(groups[group]);
+        }
     }
 
-    // Kept: every list extended in this sample, and the visible consumers'
-    // (the same ones unless the sample's date is not a number). Only the
-    // others are looked up.
-    std::erase_if(history, [&](const auto& entry) {
-        if (isCurrent(entry.second)) {
-            return false;
-        }
-        const std::size_t hash = std::hash<std::string_view>{}(entry.first);
-        const auto found = groupIndex.find(hash, [&](std::size_t known) {
-            return groups[known].idHash == hash && groups[known].identity->id == entry.first;
+    // Kept: the visible consumers' lists and those whose last point is from
+    // this sample. A list extended now is both unless the sample's date is
+    // not a number; only the others are read, and only those not current
+    // are looked up.
+    const bool extendedAreCurrent = !std::isnan(now_.time_since_epoch().count());
+    if (!(extendedAreCurrent && history.size() == groups.size())) { // else every list was extended, one per group
+        std::erase_if(history, [&](const auto& entry) {
+            if (extendedAreCurrent && extended.contains(addressValue(&entry.second))) {
+                return false;
+            }
+            if (isCurrent(entry.second)) {
+                return false;
+            }
+            const std::size_t hash = std::hash<std::string_view>{}(entry.first);
+            const auto found = groupIndex.find(hash, [&](std::size_t known) {
+                return groups[known].idHash == hash && groups[known].identity->id == entry.first;
+            });
+            return !(found && isVisible[*found]);
         });
-        return !(found && isVisible[*found]);
-    });
+    }
     result.historyByOffenderID = std::move(history);
     result.isIndexingOrSetupLikely = indexingLikely;
     return result;
@@ -366,7 +421,7 @@ double ProcessOffenderAggregator::orderAndSum(std::span<ProcessDelta> deltas, So
     // Equal in share and name: process-list order.
     sortBusiestFirst(
         deltas, [](const ProcessDelta& processDelta) { return processDelta.cpuPercent; },
-        [](const ProcessDelta& processDelta) -> const std::string& { return processDelta.reading->name; }, sortKeys);
+        [&](const ProcessDelta& processDelta) { return sortKeys(processDelta.reading->name); });
     double total = 0;
     for (const auto& processDelta : deltas) {
         total += processDelta.cpuPercent;
