@@ -10,6 +10,7 @@
 
 #include "base/Numeric.h"
 #include "base/UnicodeText.h"
+#include "sensing/OpenAddressing.h"
 #include "sensing/ProcessClassification.h"
 #include "sensing/ProcessClassificationCache.h"
 
@@ -71,54 +72,6 @@ std::size_t capped(std::size_t size, int maximum) {
     return std::min(size, static_cast<std::size_t>(maximum));
 }
 
-std::size_t slotCountFor(std::size_t entries) {
-    std::size_t slots = 16;
-    while (slots < 2 * entries) {
-        slots *= 2;
-    }
-    return slots;
-}
-
-// A set of 64-bit values (process ids, addresses) in open addressing
-// sized for one pass: no allocation per value.
-class ValueSet {
-public:
-    explicit ValueSet(std::size_t capacity) : slots_(slotCountFor(capacity), empty) {}
-
-    // False when the value was already there.
-    bool insert(std::uint64_t value) {
-        for (std::size_t slot = slotOf(value);; slot = (slot + 1) & (slots_.size() - 1)) {
-            if (slots_[slot] == empty) {
-                slots_[slot] = value;
-                return true;
-            }
-            if (slots_[slot] == value) {
-                return false;
-            }
-        }
-    }
-
-    bool contains(std::uint64_t value) const {
-        for (std::size_t slot = slotOf(value); slots_[slot] != empty; slot = (slot + 1) & (slots_.size() - 1)) {
-            if (slots_[slot] == value) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    // Never a 32-bit id nor an address.
-    static constexpr std::uint64_t empty = std::numeric_limits<std::uint64_t>::max();
-
-    // Fibonacci hashing spreads neighbouring ids and addresses.
-    std::size_t slotOf(std::uint64_t value) const {
-        return static_cast<std::size_t>((value * 0x9E37'79B9'7F4A'7C15ull) >> 32) & (slots_.size() - 1);
-    }
-
-    std::vector<std::uint64_t> slots_;
-};
-
 std::uint64_t processIdentifierValue(std::int32_t processIdentifier) {
     return static_cast<std::uint32_t>(processIdentifier);
 }
@@ -126,42 +79,6 @@ std::uint64_t processIdentifierValue(std::int32_t processIdentifier) {
 std::uint64_t addressValue(const void* address) {
     return reinterpret_cast<std::uintptr_t>(address);
 }
-
-// Positions of the groups of one pass by the hash of their id, in open
-// addressing sized for the pass. `matches(position)` tells whether the group
-// there has the id looked for; the hash is compared by the caller's test.
-class GroupIndex {
-public:
-    explicit GroupIndex(std::size_t capacity) : slots_(slotCountFor(capacity), 0) {}
-
-    // The position of the matching group, or `fresh` stored as a new one.
-    template <typename Matches>
-    std::pair<std::size_t, bool> findOrInsert(std::size_t hash, std::size_t fresh, Matches matches) {
-        const auto mask = slots_.size() - 1;
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            if (slots_[slot] == 0) {
-                slots_[slot] = fresh + 1;
-                return {fresh, true};
-            }
-            if (matches(slots_[slot] - 1)) {
-                return {slots_[slot] - 1, false};
-            }
-        }
-    }
-
-    template <typename Matches> std::optional<std::size_t> find(std::size_t hash, Matches matches) const {
-        const auto mask = slots_.size() - 1;
-        for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-            if (matches(slots_[slot] - 1)) {
-                return slots_[slot] - 1;
-            }
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::vector<std::size_t> slots_; // position + 1; 0 is empty
-};
 
 // One consumer while the pass ranks them: what it takes to order them and
 // to build the visible ones, without their strings.
@@ -174,6 +91,25 @@ struct GroupRecord {
     std::size_t deltaCount = 0;
     double total = 0;
 };
+
+// The deltas laid out group by group, each group's in process-list order;
+// sets each group's first delta.
+std::vector<ProcessOffenderAggregator::ProcessDelta>
+groupedByGroup(std::vector<GroupRecord>& groups, const std::vector<ProcessOffenderAggregator::ProcessDelta>& deltas,
+               const std::vector<std::size_t>& groupOfDelta) {
+    std::size_t next = 0;
+    for (auto& group : groups) {
+        group.firstDelta = next;
+        next += group.deltaCount;
+    }
+    std::vector<ProcessOffenderAggregator::ProcessDelta> grouped(deltas.size());
+    std::vector<std::size_t> filled(groups.size(), 0);
+    for (std::size_t index = 0; index < deltas.size(); ++index) {
+        const std::size_t group = groupOfDelta[index];
+        grouped[groups[group].firstDelta + filled[group]++] = deltas[index];
+    }
+    return grouped;
+}
 
 } // namespace
 
@@ -213,11 +149,16 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryBy
     // listed twice counts once, with its first reading (as the engine keeps it).
     const std::size_t readingCount = currentReadings_.size();
     ValueSet seenProcessIdentifiers(readingCount);
-    GroupIndex groupIndex(readingCount);
+    PositionIndex groupIndex(readingCount);
     std::vector<GroupRecord> groups;
     std::vector<ProcessDelta> deltas;
     std::vector<std::size_t> groupOfDelta;
     std::deque<GroupIdentity> madeIdentities; // without classifications; a deque keeps them where they are
+    auto hasID = [&groups](std::size_t hash, std::string_view id) {
+        return [&groups, hash, id](std::size_t known) {
+            return groups[known].idHash == hash && groups[known].identity->id == id;
+        };
+    };
     for (const auto& reading : currentReadings_) {
         if (!seenProcessIdentifiers.insert(processIdentifierValue(reading.processIdentifier))) {
             continue;
@@ -240,9 +181,7 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryBy
             identity = &madeIdentities.emplace_back(groupIdentity(reading, processDelta.category));
             idHash = std::hash<std::string_view>{}(identity->id);
         }
-        const auto [position, inserted] = groupIndex.findOrInsert(idHash, groups.size(), [&](std::size_t known) {
-            return groups[known].idHash == idHash && groups[known].identity->id == identity->id;
-        });
+        const auto [position, inserted] = groupIndex.findOrInsert(idHash, groups.size(), hasID(idHash, identity->id));
         if (inserted) {
             groups.push_back(GroupRecord{identity, classification, processDelta.category, idHash});
         }
@@ -251,20 +190,7 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryBy
         groupOfDelta.push_back(position);
     }
 
-    // The deltas laid out group by group, each group's in process-list order.
-    std::size_t next = 0;
-    for (auto& group : groups) {
-        group.firstDelta = next;
-        next += group.deltaCount;
-    }
-    std::vector<ProcessDelta> groupedDeltas(deltas.size());
-    {
-        std::vector<std::size_t> filled(groups.size(), 0);
-        for (std::size_t index = 0; index < deltas.size(); ++index) {
-            GroupRecord& group = groups[groupOfDelta[index]];
-            groupedDeltas[group.firstDelta + filled[groupOfDelta[index]]++] = deltas[index];
-        }
-    }
+    std::vector<ProcessDelta> groupedDeltas = groupedByGroup(groups, deltas, groupOfDelta);
     auto deltasOf = [&](const GroupRecord& group) {
         return std::span<ProcessDelta>(groupedDeltas).subspan(group.firstDelta, group.deltaCount);
     };
@@ -332,9 +258,7 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryBy
                 return false;
             }
             const std::size_t hash = std::hash<std::string_view>{}(entry.first);
-            const auto found = groupIndex.find(hash, [&](std::size_t known) {
-                return groups[known].idHash == hash && groups[known].identity->id == entry.first;
-            });
+            const auto found = groupIndex.find(hash, hasID(hash, entry.first));
             return !(found && isVisible[*found]);
         });
     }

@@ -5,6 +5,7 @@
 // result must be the same to the last bit, with and without classifications
 // kept between samples.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -274,6 +275,32 @@ private:
     std::mt19937 random_;
 };
 
+// The result with every date that is not a number replaced by one far in the
+// past, so that two results compare equal when they agree (NaN equals nothing).
+Result comparable(Result result) {
+    auto date = [](Date when) {
+        return std::isnan(when.time_since_epoch().count()) ? Date{} - Date::duration(1e9) : when;
+    };
+    auto points = [&](const std::vector<ProcessOffenderHistoryPoint>& list) {
+        std::vector<ProcessOffenderHistoryPoint> replaced;
+        for (const auto& point : list) {
+            replaced.emplace_back(date(point.measuredAt()), point.cpuPercent());
+        }
+        return replaced;
+    };
+    for (auto& offender : result.visibleOffenders) {
+        offender = ProcessOffender(offender.id(), offender.displayName(), offender.bundleIdentifier(),
+                                   offender.appBundlePath(), offender.representativeProcessIdentifier(),
+                                   offender.processCount(), offender.cpuPercent(), offender.category(),
+                                   offender.canTerminateApplication(), offender.children(), points(offender.history()),
+                                   offender.startedAt());
+    }
+    for (auto& [id, list] : result.historyByOffenderID) {
+        list = points(list);
+    }
+    return result;
+}
+
 TEST(ProcessOffenderAggregation, GivesWhatThePlainRulesGiveOnRandomSamples) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         RandomMachine machine(seed);
@@ -295,15 +322,20 @@ TEST(ProcessOffenderAggregation, GivesWhatThePlainRulesGiveOnRandomSamples) {
             }
             classifications.retain(previous);       // as the engine keeps them
             seconds += machine.chance(0.1) ? 0 : 2; // a sample at the same moment compares nothing
-            const Date now = dateFromSecondsSince1970(seconds);
-            machine.advance(list, now);
+            machine.advance(list, dateFromSecondsSince1970(seconds));
+            // Now and then a sample whose own date is not a number: no list
+            // is current then, only the visible ones are kept.
+            const Date now =
+                dateFromSecondsSince1970(machine.chance(0.08) ? std::numeric_limits<double>::quiet_NaN() : seconds);
             const ProcessOffenderConfiguration configuration = machine.configuration(list);
 
-            const Result expected = referenceAggregate(configuration, previous, list, history, now);
-            const Result fresh = ProcessOffenderAggregator(configuration, previous, list, history, now).aggregate();
+            const Result expected = comparable(referenceAggregate(configuration, previous, list, history, now));
+            const Result fresh =
+                comparable(ProcessOffenderAggregator(configuration, previous, list, history, now).aggregate());
             Result kept = ProcessOffenderAggregator(configuration, previous, list, history, now, &classifications)
                               .aggregate(History(history));
-            for (const Result* result : {&fresh, static_cast<const Result*>(&kept)}) {
+            const Result keptComparable = comparable(kept);
+            for (const Result* result : {&fresh, &keptComparable}) {
                 const char* const way = result == &fresh ? "classified afresh" : "classifications kept";
                 EXPECT_EQ(result->visibleOffenders, expected.visibleOffenders)
                     << way << ", seed " << seed << ", sample " << sample;
