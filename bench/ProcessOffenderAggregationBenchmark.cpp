@@ -7,7 +7,7 @@
 // in the same iterations. Each case runs five times; at the end the medians
 // give the linearity, ns_per_process at 10,000 over that at 2,000, for the
 // aggregation and for the bare pass (what the memory system alone adds as
-// the lists outgrow the caches).
+// the lists outgrow the caches), and the same for the ratio between them.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -190,14 +190,18 @@ int main(int argc, char** argv) {
         const char* counter;
         const char* what;
     };
+    // The last is the steadiest on a busy machine: both passes of one
+    // iteration see the same caches and the same neighbours.
     for (const Linearity linearity :
-         {Linearity{"ns_per_process", "aggregation"}, Linearity{"reference_ns_per_process", "bare pass (reference)"}}) {
+         {Linearity{"ns_per_process", "aggregation, ns_per_process(10000)/ns_per_process(2000)"},
+          Linearity{"reference_ns_per_process", "bare pass, ns_per_process(10000)/ns_per_process(2000)"},
+          Linearity{"ratio_to_reference", "aggregation against the bare pass, ratio_to_reference(10000)/"
+                                          "ratio_to_reference(2000)"}}) {
         const auto atSmall = reporter.median(small, linearity.counter);
         const auto atLarge = reporter.median(large, linearity.counter);
         if (atSmall && atLarge && *atSmall > 0) {
-            std::printf("linearity of the %s, ns_per_process(10000)/ns_per_process(2000) (medians): %.2f "
-                        "(1.00 = the same cost per process)\n",
-                        linearity.what, *atLarge / *atSmall);
+            std::printf("linearity of the %s (medians): %.2f (1.00 = the same cost per process)\n", linearity.what,
+                        *atLarge / *atSmall);
         }
     }
     return 0;

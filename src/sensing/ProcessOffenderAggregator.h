@@ -21,7 +21,7 @@ class ProcessClassificationCache;
 // once: it refers to the readings and histories it is given, which must
 // outlive it. One pass over the readings, hash lookups by process id and
 // consumer id; consumers are ranked as small records and only the visible
-// ones are built, so the cost per process stays flat as the list grows.
+// ones are built, so that no work per process grows with the list.
 class ProcessOffenderAggregator {
 public:
     using ReadingsByPID = std::unordered_map<std::int32_t, ProcessCPUReading>;
