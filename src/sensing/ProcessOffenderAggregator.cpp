@@ -226,21 +226,26 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryBy
     Result result;
     result.visibleOffenders.reserve(visible.size());
     std::vector<bool> isVisible(groups.size(), false);
+    // Each consumer's list, looked up in a loop of its own, where one
+    // lookup need not wait for the one before.
+    std::vector<std::vector<ProcessOffenderHistoryPoint>*> lists(groups.size());
+    for (std::size_t group = 0; group < groups.size(); ++group) {
+        lists[group] = &history[groups[group].identity->id];
+    }
     ValueSet extended(groups.size());
-    auto extend = [&](const GroupRecord& group) -> const std::vector<ProcessOffenderHistoryPoint>& {
-        const auto& points = appendPoint(history, group.identity->id, group.total);
-        extended.insert(addressValue(&points));
-        return points;
+    auto extend = [&](std::size_t group) -> const std::vector<ProcessOffenderHistoryPoint>& {
+        extended.insert(addressValue(lists[group]));
+        return appendPoint(*lists[group], groups[group].total);
     };
     for (const std::size_t position : visible) {
         const GroupRecord& group = groups[ranked[position]];
         isVisible[ranked[position]] = true;
         result.visibleOffenders.push_back(
-            offender(*group.identity, group.category, deltasOf(group), group.total, extend(group)));
+            offender(*group.identity, group.category, deltasOf(group), group.total, extend(ranked[position])));
     }
     for (std::size_t group = 0; group < groups.size(); ++group) {
         if (!isVisible[group]) {
-            extend(groups[group]);
+            extend(group);
         }
     }
 
@@ -337,7 +342,7 @@ ProcessOffenderAggregator::GroupIdentity ProcessOffenderAggregator::groupIdentit
 ProcessOffender ProcessOffenderAggregator::makeOffender(Group group, HistoryByOffenderID& history) const {
     SortKeys sortKeys(classifications_);
     const double total = orderAndSum(group.deltas, sortKeys);
-    const auto& points = appendPoint(history, group.id, total);
+    const auto& points = appendPoint(history[group.id], total);
     return offender(group, group.category, group.deltas, total, points);
 }
 
@@ -354,8 +359,7 @@ double ProcessOffenderAggregator::orderAndSum(std::span<ProcessDelta> deltas, So
 }
 
 const std::vector<ProcessOffenderHistoryPoint>&
-ProcessOffenderAggregator::appendPoint(HistoryByOffenderID& history, const std::string& id, double total) const {
-    auto& points = history[id];
+ProcessOffenderAggregator::appendPoint(std::vector<ProcessOffenderHistoryPoint>& points, double total) const {
     // Cut before appending, so that a full list never grows its storage.
     const auto maximumPoints = static_cast<std::size_t>(configuration_.maximumHistoryCount());
     if (points.size() >= maximumPoints) {

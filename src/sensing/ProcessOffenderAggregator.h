@@ -111,8 +111,8 @@ private:
     ProcessOffender offender(const GroupIdentity& identity, ProcessOffenderCategory category,
                              std::span<const ProcessDelta> orderedDeltas, double total,
                              const std::vector<ProcessOffenderHistoryPoint>& history) const;
-    // This sample's point appended to the consumer's list, cut to the maximum.
-    const std::vector<ProcessOffenderHistoryPoint>& appendPoint(HistoryByOffenderID& history, const std::string& id,
+    // This sample's point appended to a consumer's list, cut to the maximum.
+    const std::vector<ProcessOffenderHistoryPoint>& appendPoint(std::vector<ProcessOffenderHistoryPoint>& points,
                                                                 double total) const;
     // Positions of the visible consumers in a list sorted by share, in the
     // order shown. `distinctIDs`: no id is listed twice.
