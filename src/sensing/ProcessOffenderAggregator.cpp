@@ -145,29 +145,36 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate() const {
 }
 
 ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryByOffenderID history) const {
-    // Deltas and groups in one pass, in process-list order. A process id
-    // listed twice counts once, with its first reading (as the engine keeps it).
+    // Deltas, then groups, in process-list order, each in a loop of its own
+    // where one process's lookups need not wait for the one before. A
+    // process id listed twice counts once, with its first reading (as the
+    // engine keeps it).
     const std::size_t readingCount = currentReadings_.size();
-    ValueSet seenProcessIdentifiers(readingCount);
-    PositionIndex groupIndex(readingCount);
-    std::vector<GroupRecord> groups;
     std::vector<ProcessDelta> deltas;
+    deltas.reserve(readingCount);
+    {
+        ValueSet seenProcessIdentifiers(readingCount);
+        for (const auto& reading : currentReadings_) {
+            if (!seenProcessIdentifiers.insert(processIdentifierValue(reading.processIdentifier))) {
+                continue;
+            }
+            if (const auto processShare = share(reading)) {
+                deltas.push_back(ProcessDelta{&reading, *processShare, ProcessOffenderCategory::unknown});
+            }
+        }
+    }
+    PositionIndex groupIndex(deltas.size());
+    std::vector<GroupRecord> groups;
     std::vector<std::size_t> groupOfDelta;
+    groupOfDelta.reserve(deltas.size());
     std::deque<GroupIdentity> madeIdentities; // without classifications; a deque keeps them where they are
     auto hasID = [&groups](std::size_t hash, std::string_view id) {
         return [&groups, hash, id](std::size_t known) {
             return groups[known].idHash == hash && groups[known].identity->id == id;
         };
     };
-    for (const auto& reading : currentReadings_) {
-        if (!seenProcessIdentifiers.insert(processIdentifierValue(reading.processIdentifier))) {
-            continue;
-        }
-        const auto processShare = share(reading);
-        if (!processShare) {
-            continue;
-        }
-        ProcessDelta processDelta{&reading, *processShare, ProcessOffenderCategory::unknown};
+    for (auto& processDelta : deltas) {
+        const ProcessCPUReading& reading = *processDelta.reading;
         const GroupIdentity* identity = nullptr;
         const ProcessClassificationCache::Classification* classification = nullptr;
         std::size_t idHash = 0;
@@ -186,7 +193,6 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryBy
             groups.push_back(GroupRecord{identity, classification, processDelta.category, idHash});
         }
         ++groups[position].deltaCount;
-        deltas.push_back(processDelta);
         groupOfDelta.push_back(position);
     }
 
