@@ -3,10 +3,18 @@
 // 10,000 processes of one application each, where the cost per process must
 // stay the same (no work grows faster than the process list). Reported per
 // process, and as a ratio to a bare pass that only looks up each previous
-// reading and computes its share: the work no aggregation can avoid.
+// reading and computes its share: the work no aggregation can avoid, timed
+// in the same iterations. Each case runs five times; at the end the medians
+// give the linearity, ns_per_process at 10,000 over that at 2,000, for the
+// aggregation and for the bare pass (what the memory system alone adds as
+// the lists outgrow the caches), and the same for the ratio between them.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,9 +121,10 @@ void BM_ProcessOffenderAggregation(benchmark::State& state) {
     }
     const double aggregationSeconds = std::chrono::duration<double>(aggregationTime).count();
     const double referenceSeconds = std::chrono::duration<double>(referenceTime).count();
+    const double perProcess = 1e9 / (static_cast<double>(state.iterations()) * processCount);
     state.counters["processes"] = processCount;
-    state.counters["ns_per_process"] =
-        aggregationSeconds * 1e9 / (static_cast<double>(state.iterations()) * processCount);
+    state.counters["ns_per_process"] = aggregationSeconds * perProcess;
+    state.counters["reference_ns_per_process"] = referenceSeconds * perProcess;
     state.counters["ratio_to_reference"] = referenceSeconds > 0 ? aggregationSeconds / referenceSeconds : 0;
 }
 
@@ -125,6 +134,75 @@ BENCHMARK(BM_ProcessOffenderAggregation)
     ->Args({2000, 1})
     ->Args({10000, 1})
     ->UseManualTime()
+    ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
 
+// Keeps each repetition's counters, by case, for the medians.
+class MedianReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+                for (const auto& [name, counter] : run.counters) {
+                    values[run.run_name.args][name].push_back(counter.value);
+                }
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::optional<double> median(const std::string& args, const std::string& counter) const {
+        const auto found = values.find(args);
+        if (found == values.end() || !found->second.contains(counter) || found->second.at(counter).empty()) {
+            return std::nullopt;
+        }
+        std::vector<double> sorted = found->second.at(counter);
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    }
+
+    std::map<std::string, std::map<std::string, std::vector<double>>> values;
+};
+
 } // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    for (const char* args : {"applications:200/perApplication:10", "applications:2000/perApplication:1",
+                             "applications:10000/perApplication:1"}) {
+        const auto perProcess = reporter.median(args, "ns_per_process");
+        const auto ratio = reporter.median(args, "ratio_to_reference");
+        if (perProcess && ratio) {
+            std::printf("%s (medians): ns_per_process %.0f, ratio_to_reference %.1f\n", args, *perProcess, *ratio);
+        }
+    }
+    const char* const small = "applications:2000/perApplication:1";
+    const char* const large = "applications:10000/perApplication:1";
+    struct Linearity {
+        const char* counter;
+        const char* what;
+    };
+    // The last is the steadiest on a busy machine: both passes of one
+    // iteration see the same caches and the same neighbours.
+    for (const Linearity linearity :
+         {Linearity{"ns_per_process", "aggregation, ns_per_process(10000)/ns_per_process(2000)"},
+          Linearity{"reference_ns_per_process", "bare pass, ns_per_process(10000)/ns_per_process(2000)"},
+          Linearity{"ratio_to_reference", "aggregation against the bare pass, ratio_to_reference(10000)/"
+                                          "ratio_to_reference(2000)"}}) {
+        const auto atSmall = reporter.median(small, linearity.counter);
+        const auto atLarge = reporter.median(large, linearity.counter);
+        if (atSmall && atLarge && *atSmall > 0) {
+            std::printf("linearity of the %s (medians): %.2f (1.00 = the same cost per process)\n", linearity.what,
+                        *atLarge / *atSmall);
+        }
+    }
+    return 0;
+}

@@ -1,6 +1,9 @@
 #include "sensing/ProcessClassificationCache.h"
 
+#include <functional>
 #include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "base/UnicodeText.h"
 
@@ -17,13 +20,15 @@ ProcessClassificationCache::classify(const ProcessCPUReading& reading) {
     auto& entry = entries_[reading.processIdentifier];
     if (entry.name.empty() || !entry.describes(reading)) { // a reading's name is never empty
         const ProcessOffenderCategory category = ProcessOffenderAggregator::category(reading);
+        auto identity = ProcessOffenderAggregator::groupIdentity(reading, category);
+        const std::size_t idHash = std::hash<std::string_view>{}(identity.id);
         entry = Entry{reading.startedAt,
                       reading.name,
                       reading.appBundlePath,
                       reading.appBundleIdentifier,
                       reading.appDisplayName,
                       reading.isSystemProcess,
-                      {category, ProcessOffenderAggregator::groupIdentity(reading, category)}};
+                      {category, std::move(identity), idHash}};
     }
     return entry.classification;
 }
@@ -34,6 +39,14 @@ const std::string& ProcessClassificationCache::sortKey(const std::string& text) 
         entry->second = localizedCaseInsensitiveSortKey(text);
     }
     return entry->second;
+}
+
+const std::string& ProcessClassificationCache::displayNameSortKey(const Classification& classification) {
+    if (classification.displayNameSortKeyGeneration != sortKeyGeneration_) {
+        classification.displayNameSortKey = &sortKey(classification.identity.displayName); // map nodes stay put
+        classification.displayNameSortKeyGeneration = sortKeyGeneration_;
+    }
+    return *classification.displayNameSortKey;
 }
 
 void ProcessClassificationCache::retain(const ProcessOffenderAggregator::ReadingsByPID& running) {
@@ -52,6 +65,7 @@ void ProcessClassificationCache::retain(const ProcessOffenderAggregator::Reading
             }
         }
         sortKeys_ = std::move(kept);
+        ++sortKeyGeneration_;
     }
 }
 

@@ -20,12 +20,20 @@ public:
     struct Classification {
         ProcessOffenderCategory category = ProcessOffenderCategory::unknown;
         ProcessOffenderAggregator::GroupIdentity identity;
+        // std::hash of the identity's id, made once with it.
+        std::size_t idHash = 0;
+        // The display name's sort key, once asked for; good while the keys
+        // of that generation are kept.
+        mutable const std::string* displayNameSortKey = nullptr;
+        mutable std::uint64_t displayNameSortKeyGeneration = 0;
     };
 
     const Classification& classify(const ProcessCPUReading& reading);
 
     // `localizedCaseInsensitiveSortKey` of a name, made once per name.
     const std::string& sortKey(const std::string& text);
+    // The same for the classification's display name, looked up once per process.
+    const std::string& displayNameSortKey(const Classification& classification);
 
     // Forgets the processes that are not in `running` any more.
     void retain(const ProcessOffenderAggregator::ReadingsByPID& running);
@@ -48,6 +56,7 @@ private:
 
     std::unordered_map<std::int32_t, Entry> entries_;
     std::unordered_map<std::string, std::string> sortKeys_;
+    std::uint64_t sortKeyGeneration_ = 1; // advances whenever keys are dropped
 };
 
 } // namespace torrivane

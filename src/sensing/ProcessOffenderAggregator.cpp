@@ -1,12 +1,16 @@
 #include "sensing/ProcessOffenderAggregator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <limits>
 #include <numeric>
 #include <string_view>
+#include <utility>
 
 #include "base/Numeric.h"
 #include "base/UnicodeText.h"
+#include "sensing/OpenAddressing.h"
 #include "sensing/ProcessClassification.h"
 #include "sensing/ProcessClassificationCache.h"
 
@@ -18,55 +22,47 @@ constexpr double nanosecondsPerSecond = 1'000'000'000.0;
 
 // Busiest first; equal shares by name under a localized, case-insensitive
 // comparison; equal in both, in their order. Shares are never NaN here
-// (deltas come from finite, positive elapsed times; offenders clamp theirs).
-// Names are compared through sort keys made once per item, and only among
-// equal shares, where ticks of 10 ms make many: a comparison per pair would
-// grow with the square of a long list of equals.
-// Items are large: the order is found on their indices, then each item is
-// moved along its cycle of the permutation, in place.
+// (deltas come from finite, positive elapsed times). Names are compared
+// through sort keys made once per name, and only among equal shares, where
+// ticks of 10 ms make many: a comparison per pair would grow with the square
+// of a long list of equals. The keys of one run are copied side by side, so
+// that comparing them reads memory in order. Items are small (deltas,
+// positions).
 template <typename Item, typename Share, typename SortKey>
-void sortBusiestFirst(std::vector<Item>& items, Share share, SortKey sortKey) {
+void sortBusiestFirst(std::span<Item> items, Share share, SortKey sortKey) {
     if (items.size() < 2) {
         return;
     }
-    std::vector<std::size_t> order(items.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t left, std::size_t right) { return share(items[left]) > share(items[right]); });
-    std::vector<std::pair<std::string, std::size_t>> equals; // one run of equal shares, with keys
-    for (std::size_t start = 0; start < order.size();) {
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const Item& left, const Item& right) { return share(left) > share(right); });
+    std::string keys;
+    std::vector<std::size_t> keyEnds;
+    std::vector<std::pair<std::string_view, Item>> equals; // one run of equal shares, with keys
+    for (std::size_t start = 0; start < items.size();) {
         std::size_t end = start + 1;
-        while (end < order.size() && share(items[order[end]]) == share(items[order[start]])) {
+        while (end < items.size() && share(items[end]) == share(items[start])) {
             ++end;
         }
         if (end - start > 1) {
-            equals.clear();
+            keys.clear();
+            keyEnds.clear();
             for (std::size_t position = start; position < end; ++position) {
-                equals.emplace_back(sortKey(items[order[position]]), order[position]);
+                keys.append(sortKey(items[position]));
+                keyEnds.push_back(keys.size());
+            }
+            equals.clear();
+            for (std::size_t position = start, keyStart = 0; position < end; ++position) {
+                const std::size_t keyEnd = keyEnds[position - start];
+                equals.emplace_back(std::string_view(keys).substr(keyStart, keyEnd - keyStart), items[position]);
+                keyStart = keyEnd;
             }
             std::stable_sort(equals.begin(), equals.end(),
                              [](const auto& left, const auto& right) { return left.first < right.first; });
             for (std::size_t position = start; position < end; ++position) {
-                order[position] = equals[position - start].second;
+                items[position] = equals[position - start].second;
             }
         }
         start = end;
-    }
-    // Position p receives the item at order[p].
-    for (std::size_t first = 0; first < order.size(); ++first) {
-        if (order[first] == first) {
-            continue;
-        }
-        Item held = std::move(items[first]);
-        std::size_t position = first;
-        while (order[position] != first) {
-            const std::size_t from = order[position];
-            items[position] = std::move(items[from]);
-            order[position] = position;
-            position = from;
-        }
-        items[position] = std::move(held);
-        order[position] = position;
     }
 }
 
@@ -76,7 +72,64 @@ std::size_t capped(std::size_t size, int maximum) {
     return std::min(size, static_cast<std::size_t>(maximum));
 }
 
+std::uint64_t processIdentifierValue(std::int32_t processIdentifier) {
+    return static_cast<std::uint32_t>(processIdentifier);
+}
+
+std::uint64_t addressValue(const void* address) {
+    return reinterpret_cast<std::uintptr_t>(address);
+}
+
+// One consumer while the pass ranks them: what it takes to order them and
+// to build the visible ones, without their strings.
+struct GroupRecord {
+    const ProcessOffenderAggregator::GroupIdentity* identity = nullptr;
+    const ProcessClassificationCache::Classification* classification = nullptr; // when classifications are kept
+    ProcessOffenderCategory category = ProcessOffenderCategory::unknown;
+    std::size_t idHash = 0;
+    std::size_t firstDelta = 0; // in the deltas laid out group by group
+    std::size_t deltaCount = 0;
+    double total = 0;
+};
+
+// The deltas laid out group by group, each group's in process-list order;
+// sets each group's first delta.
+std::vector<ProcessOffenderAggregator::ProcessDelta>
+groupedByGroup(std::vector<GroupRecord>& groups, const std::vector<ProcessOffenderAggregator::ProcessDelta>& deltas,
+               const std::vector<std::size_t>& groupOfDelta) {
+    std::size_t next = 0;
+    for (auto& group : groups) {
+        group.firstDelta = next;
+        next += group.deltaCount;
+    }
+    std::vector<ProcessOffenderAggregator::ProcessDelta> grouped(deltas.size());
+    std::vector<std::size_t> filled(groups.size(), 0);
+    for (std::size_t index = 0; index < deltas.size(); ++index) {
+        const std::size_t group = groupOfDelta[index];
+        grouped[groups[group].firstDelta + filled[group]++] = deltas[index];
+    }
+    return grouped;
+}
+
 } // namespace
+
+// Collation keys of names: kept by the classifications when there are
+// some, otherwise made for this pass.
+class ProcessOffenderAggregator::SortKeys {
+public:
+    explicit SortKeys(ProcessClassificationCache* classifications) : classifications_(classifications) {}
+
+    std::string_view operator()(const std::string& name) {
+        if (classifications_ != nullptr) {
+            return classifications_->sortKey(name);
+        }
+        return made_.emplace_back(localizedCaseInsensitiveSortKey(name)); // a deque: keys stay where they are
+    }
+
+private:
+    ProcessClassificationCache* classifications_;
+    std::deque<std::string> made_;
+};
 
 ProcessOffenderAggregator::ProcessOffenderAggregator(ProcessOffenderConfiguration configuration,
                                                      const ReadingsByPID& previousReadingsByPID,
@@ -92,63 +145,134 @@ ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate() const {
 }
 
 ProcessOffenderAggregator::Result ProcessOffenderAggregator::aggregate(HistoryByOffenderID history) const {
-    // Deltas and groups in one pass, in process-list order. A process id
-    // listed twice counts once, with its first reading (as the engine keeps it).
-    std::vector<Group> groups;
-    std::unordered_map<std::string, std::size_t> groupIndexByID;
-    std::unordered_set<std::int32_t> seenProcessIdentifiers;
-    seenProcessIdentifiers.reserve(currentReadings_.size());
-    for (const auto& reading : currentReadings_) {
-        if (!seenProcessIdentifiers.insert(reading.processIdentifier).second) {
-            continue;
+    // Deltas, then groups, in process-list order, each in a loop of its own
+    // where one process's lookups need not wait for the one before. A
+    // process id listed twice counts once, with its first reading (as the
+    // engine keeps it).
+    const std::size_t readingCount = currentReadings_.size();
+    std::vector<ProcessDelta> deltas;
+    deltas.reserve(readingCount);
+    {
+        ValueSet seenProcessIdentifiers(readingCount);
+        for (const auto& reading : currentReadings_) {
+            if (!seenProcessIdentifiers.insert(processIdentifierValue(reading.processIdentifier))) {
+                continue;
+            }
+            if (const auto processShare = share(reading)) {
+                deltas.push_back(ProcessDelta{&reading, *processShare, ProcessOffenderCategory::unknown});
+            }
         }
-        const auto processShare = share(reading);
-        if (!processShare) {
-            continue;
-        }
-        ProcessDelta processDelta{&reading, *processShare, ProcessOffenderCategory::unknown};
-        GroupIdentity made;
-        const GroupIdentity* identity = &made;
+    }
+    PositionIndex groupIndex(deltas.size());
+    std::vector<GroupRecord> groups;
+    std::vector<std::size_t> groupOfDelta;
+    groupOfDelta.reserve(deltas.size());
+    std::deque<GroupIdentity> madeIdentities; // without classifications; a deque keeps them where they are
+    auto hasID = [&groups](std::size_t hash, std::string_view id) {
+        return [&groups, hash, id](std::size_t known) {
+            return groups[known].idHash == hash && groups[known].identity->id == id;
+        };
+    };
+    for (auto& processDelta : deltas) {
+        const ProcessCPUReading& reading = *processDelta.reading;
+        const GroupIdentity* identity = nullptr;
+        const ProcessClassificationCache::Classification* classification = nullptr;
+        std::size_t idHash = 0;
         if (classifications_ != nullptr) {
-            const auto& classified = classifications_->classify(reading); // stays where it is while we run
-            processDelta.category = classified.category;
-            identity = &classified.identity;
+            classification = &classifications_->classify(reading); // stays where it is while we run
+            processDelta.category = classification->category;
+            identity = &classification->identity;
+            idHash = classification->idHash;
         } else {
             processDelta.category = category(reading);
-            made = groupIdentity(reading, processDelta.category);
+            identity = &madeIdentities.emplace_back(groupIdentity(reading, processDelta.category));
+            idHash = std::hash<std::string_view>{}(identity->id);
         }
-        const auto [entry, inserted] = groupIndexByID.try_emplace(identity->id, groups.size());
+        const auto [position, inserted] = groupIndex.findOrInsert(idHash, groups.size(), hasID(idHash, identity->id));
         if (inserted) {
-            groups.push_back(Group{*identity, processDelta.category, {}});
+            groups.push_back(GroupRecord{identity, classification, processDelta.category, idHash});
         }
-        groups[entry->second].deltas.push_back(processDelta);
+        ++groups[position].deltaCount;
+        groupOfDelta.push_back(position);
     }
 
-    std::vector<ProcessOffender> offenders;
-    offenders.reserve(groups.size());
+    std::vector<ProcessDelta> groupedDeltas = groupedByGroup(groups, deltas, groupOfDelta);
+    auto deltasOf = [&](const GroupRecord& group) {
+        return std::span<ProcessDelta>(groupedDeltas).subspan(group.firstDelta, group.deltaCount);
+    };
+
+    SortKeys sortKeys(classifications_);
     for (auto& group : groups) {
-        offenders.push_back(makeOffender(std::move(group), history));
+        group.total = orderAndSum(deltasOf(group), sortKeys);
     }
+
     // Equal in share and name: the order of first appearance, which keeps
     // the list steady from one sample to the next.
+    std::vector<std::size_t> ranked(groups.size());
+    std::iota(ranked.begin(), ranked.end(), std::size_t{0});
     sortBusiestFirst(
-        offenders, [](const ProcessOffender& offender) { return offender.cpuPercent(); },
-        [this](const ProcessOffender& offender) { return sortKey(offender.displayName()); });
-
-    const bool indexingLikely =
-        std::any_of(offenders.begin(), offenders.end(), [this](const ProcessOffender& offender) {
-            return offender.category() == ProcessOffenderCategory::indexingOrSetup &&
-                   offender.cpuPercent() >= configuration_.indexingCPUThresholdPercent();
+        std::span<std::size_t>(ranked), [&](std::size_t group) { return groups[group].total; },
+        [&](std::size_t group) -> std::string_view {
+            const GroupRecord& record = groups[group];
+            return record.classification != nullptr ? classifications_->displayNameSortKey(*record.classification)
+                                                    : sortKeys(record.identity->displayName);
         });
 
+    const bool indexingLikely = std::any_of(groups.begin(), groups.end(), [this](const GroupRecord& group) {
+        return group.category == ProcessOffenderCategory::indexingOrSetup &&
+               group.total >= configuration_.indexingCPUThresholdPercent();
+    });
+
+    // This sample's point for every consumer, the visible ones built as
+    // their lists are extended. The history map is node-based: an extended
+    // list stays where it is.
+    const std::vector<std::size_t> visible = visiblePositions(
+        ranked.size(), [&](std::size_t position) { return groups[ranked[position]].total; },
+        [&](std::size_t position) -> const std::string& { return groups[ranked[position]].identity->id; }, true);
     Result result;
-    result.visibleOffenders = visibleOffenders(std::move(offenders));
-    std::unordered_set<std::string> visibleIDs;
-    for (const auto& offender : result.visibleOffenders) {
-        visibleIDs.insert(offender.id());
+    result.visibleOffenders.reserve(visible.size());
+    std::vector<bool> isVisible(groups.size(), false);
+    // Each consumer's list, looked up in a loop of its own, where one
+    // lookup need not wait for the one before.
+    std::vector<std::vector<ProcessOffenderHistoryPoint>*> lists(groups.size());
+    for (std::size_t group = 0; group < groups.size(); ++group) {
+        lists[group] = &history[groups[group].identity->id];
     }
-    std::erase_if(history,
-                  [&](const auto& entry) { return !shouldRetainHistory(entry.first, entry.second, visibleIDs); });
+    ValueSet extended(groups.size());
+    auto extend = [&](std::size_t group) -> const std::vector<ProcessOffenderHistoryPoint>& {
+        extended.insert(addressValue(lists[group]));
+        return appendPoint(*lists[group], groups[group].total);
+    };
+    for (const std::size_t position : visible) {
+        const GroupRecord& group = groups[ranked[position]];
+        isVisible[ranked[position]] = true;
+        result.visibleOffenders.push_back(
+            offender(*group.identity, group.category, deltasOf(group), group.total, extend(ranked[position])));
+    }
+    for (std::size_t group = 0; group < groups.size(); ++group) {
+        if (!isVisible[group]) {
+            extend(group);
+        }
+    }
+
+    // Kept: the visible consumers' lists and those whose last point is from
+    // this sample. A list extended now is both unless the sample's date is
+    // not a number; only the others are read, and only those not current
+    // are looked up.
+    const bool extendedAreCurrent = !std::isnan(now_.time_since_epoch().count());
+    if (!(extendedAreCurrent && history.size() == groups.size())) { // else every list was extended, one per group
+        std::erase_if(history, [&](const auto& entry) {
+            if (extendedAreCurrent && extended.contains(addressValue(&entry.second))) {
+                return false;
+            }
+            if (isCurrent(entry.second)) {
+                return false;
+            }
+            const std::size_t hash = std::hash<std::string_view>{}(entry.first);
+            const auto found = groupIndex.find(hash, hasID(hash, entry.first));
+            return !(found && isVisible[*found]);
+        });
+    }
     result.historyByOffenderID = std::move(history);
     result.isIndexingOrSetupLikely = indexingLikely;
     return result;
@@ -161,10 +285,6 @@ ProcessOffenderAggregator::delta(const ProcessCPUReading& reading) const {
         return std::nullopt;
     }
     return ProcessDelta{&reading, *processShare, category(reading)};
-}
-
-std::string ProcessOffenderAggregator::sortKey(const std::string& name) const {
-    return classifications_ != nullptr ? classifications_->sortKey(name) : localizedCaseInsensitiveSortKey(name);
 }
 
 std::optional<double> ProcessOffenderAggregator::share(const ProcessCPUReading& reading) const {
@@ -226,86 +346,100 @@ ProcessOffenderAggregator::GroupIdentity ProcessOffenderAggregator::groupIdentit
 }
 
 ProcessOffender ProcessOffenderAggregator::makeOffender(Group group, HistoryByOffenderID& history) const {
+    SortKeys sortKeys(classifications_);
+    const double total = orderAndSum(group.deltas, sortKeys);
+    const auto& points = appendPoint(history[group.id], total);
+    return offender(group, group.category, group.deltas, total, points);
+}
+
+double ProcessOffenderAggregator::orderAndSum(std::span<ProcessDelta> deltas, SortKeys& sortKeys) {
     // Equal in share and name: process-list order.
     sortBusiestFirst(
-        group.deltas, [](const ProcessDelta& processDelta) { return processDelta.cpuPercent; },
-        [this](const ProcessDelta& processDelta) { return sortKey(processDelta.reading->name); });
-
+        deltas, [](const ProcessDelta& processDelta) { return processDelta.cpuPercent; },
+        [&](const ProcessDelta& processDelta) { return sortKeys(processDelta.reading->name); });
     double total = 0;
-    for (const auto& processDelta : group.deltas) {
+    for (const auto& processDelta : deltas) {
         total += processDelta.cpuPercent;
     }
-    total = atLeast(total, 0.0);
+    return atLeast(total, 0.0);
+}
 
-    std::optional<ProcessDelta> representative;
-    if (!group.deltas.empty()) {
-        representative = group.deltas.front();
+const std::vector<ProcessOffenderHistoryPoint>&
+ProcessOffenderAggregator::appendPoint(std::vector<ProcessOffenderHistoryPoint>& points, double total) const {
+    // Cut before appending, so that a full list never grows its storage.
+    const auto maximumPoints = static_cast<std::size_t>(configuration_.maximumHistoryCount());
+    if (points.size() >= maximumPoints) {
+        points.erase(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(points.size() - maximumPoints + 1));
     }
+    points.emplace_back(now_, total);
+    return points;
+}
+
+ProcessOffender ProcessOffenderAggregator::offender(const GroupIdentity& identity, ProcessOffenderCategory category,
+                                                    std::span<const ProcessDelta> orderedDeltas, double total,
+                                                    const std::vector<ProcessOffenderHistoryPoint>& history) const {
+    const ProcessDelta* representative = orderedDeltas.empty() ? nullptr : &orderedDeltas.front();
     std::vector<ProcessOffenderChild> children;
-    const std::size_t childCount = capped(group.deltas.size(), configuration_.maximumChildCount());
+    const std::size_t childCount = capped(orderedDeltas.size(), configuration_.maximumChildCount());
     children.reserve(childCount);
-    for (std::size_t index = 0; index < childCount; ++index) {
-        const ProcessDelta& processDelta = group.deltas[index];
+    for (const ProcessDelta& processDelta : orderedDeltas.first(childCount)) {
         const ProcessCPUReading& reading = *processDelta.reading;
         children.emplace_back(reading.processIdentifier, reading.parentProcessIdentifier, reading.name,
                               processDelta.cpuPercent, reading.isSystemProcess, reading.startedAt);
     }
-
-    auto& points = history[group.id];
-    points.emplace_back(now_, total);
-    const auto maximumPoints = static_cast<std::size_t>(configuration_.maximumHistoryCount());
-    if (points.size() > maximumPoints) {
-        points.erase(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(points.size() - maximumPoints));
-    }
-
-    const bool terminable = canTerminateApplication(group, representative);
     std::optional<std::int32_t> representativeProcessIdentifier;
-    if (representative) {
+    if (representative != nullptr) {
         representativeProcessIdentifier = representative->reading->processIdentifier;
     }
     // A group never holds more deltas than an int counts (the readings are a
     // process list), but saturate rather than wrap.
     const int processCount = static_cast<int>(
-        std::min<std::size_t>(group.deltas.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
-    std::optional<Date> startedAt = earliestStartDate(group.deltas);
-    return ProcessOffender(std::move(group.id), std::move(group.displayName), std::move(group.bundleIdentifier),
-                           std::move(group.appBundlePath), representativeProcessIdentifier, processCount, total,
-                           group.category, terminable, std::move(children), points, startedAt);
+        std::min<std::size_t>(orderedDeltas.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
+    return ProcessOffender(identity.id, identity.displayName, identity.bundleIdentifier, identity.appBundlePath,
+                           representativeProcessIdentifier, processCount, total, category,
+                           canTerminateApplication(category, identity, representative), std::move(children), history,
+                           earliestStartDate(orderedDeltas));
 }
 
-std::vector<ProcessOffender>
-ProcessOffenderAggregator::visibleOffenders(std::vector<ProcessOffender> sortedOffenders) const {
-    // Candidates as indices into the sorted list, one per id, in the order
-    // of the three rules.
+template <typename ShareAt, typename IDAt>
+std::vector<std::size_t> ProcessOffenderAggregator::visiblePositions(std::size_t count, ShareAt shareAt, IDAt idAt,
+                                                                     bool distinctIDs) const {
+    // Candidates, one per id, in the order of the three rules.
     std::vector<std::size_t> candidates;
-    std::unordered_set<std::string_view> candidateIDs;
-    auto addCandidate = [&](std::size_t index) {
-        if (candidateIDs.insert(sortedOffenders[index].id()).second) {
-            candidates.push_back(index);
+    std::vector<bool> chosen(count, false);
+    std::unordered_set<std::string_view> chosenIDs; // only needed when an id may be listed twice
+    auto addCandidate = [&](std::size_t position) {
+        if (chosen[position] || (!distinctIDs && !chosenIDs.insert(idAt(position)).second)) {
+            return;
         }
+        chosen[position] = true;
+        candidates.push_back(position);
     };
-    for (std::size_t index = 0; index < sortedOffenders.size(); ++index) {
-        if (sortedOffenders[index].cpuPercent() >= configuration_.minimumVisibleCPUPercent()) {
-            addCandidate(index);
+    for (std::size_t position = 0; position < count; ++position) {
+        if (shareAt(position) >= configuration_.minimumVisibleCPUPercent()) {
+            addCandidate(position);
         }
     }
-    const std::size_t preferredCount = capped(sortedOffenders.size(), configuration_.preferredMinimumOffenderCount());
-    for (std::size_t index = 0; index < preferredCount; ++index) {
-        addCandidate(index);
+    const std::size_t preferredCount = capped(count, configuration_.preferredMinimumOffenderCount());
+    for (std::size_t position = 0; position < preferredCount; ++position) {
+        addCandidate(position);
     }
     std::optional<std::size_t> pinned;
     if (const auto& pinnedID = configuration_.pinnedOffenderID()) {
-        const auto found = std::find_if(sortedOffenders.begin(), sortedOffenders.end(),
-                                        [&](const ProcessOffender& offender) { return offender.id() == *pinnedID; });
-        if (found != sortedOffenders.end()) {
-            pinned = static_cast<std::size_t>(found - sortedOffenders.begin());
-            addCandidate(*pinned);
+        for (std::size_t position = 0; position < count; ++position) {
+            if (idAt(position) == *pinnedID) {
+                pinned = position;
+                addCandidate(position);
+                break;
+            }
         }
     }
 
-    std::stable_sort(candidates.begin(), candidates.end(), [&](std::size_t left, std::size_t right) {
-        return sortedOffenders[left].cpuPercent() > sortedOffenders[right].cpuPercent();
-    });
+    // From a list sorted by share the candidates are in order already.
+    auto busierFirst = [&](std::size_t left, std::size_t right) { return shareAt(left) > shareAt(right); };
+    if (!std::is_sorted(candidates.begin(), candidates.end(), busierFirst)) {
+        std::stable_sort(candidates.begin(), candidates.end(), busierFirst);
+    }
     const auto maximumCount = static_cast<std::size_t>(configuration_.maximumOffenderCount());
     if (candidates.size() > maximumCount) {
         candidates.resize(maximumCount);
@@ -316,19 +450,30 @@ ProcessOffenderAggregator::visibleOffenders(std::vector<ProcessOffender> sortedO
         }
         candidates.push_back(*pinned);
     }
+    return candidates;
+}
 
+std::vector<ProcessOffender>
+ProcessOffenderAggregator::visibleOffenders(std::vector<ProcessOffender> sortedOffenders) const {
+    const std::vector<std::size_t> positions = visiblePositions(
+        sortedOffenders.size(), [&](std::size_t position) { return sortedOffenders[position].cpuPercent(); },
+        [&](std::size_t position) -> const std::string& { return sortedOffenders[position].id(); }, false);
     std::vector<ProcessOffender> visible;
-    visible.reserve(candidates.size());
-    for (const std::size_t index : candidates) {
-        visible.push_back(std::move(sortedOffenders[index]));
+    visible.reserve(positions.size());
+    for (const std::size_t position : positions) {
+        visible.push_back(std::move(sortedOffenders[position]));
     }
     return visible;
+}
+
+bool ProcessOffenderAggregator::isCurrent(const std::vector<ProcessOffenderHistoryPoint>& points) const {
+    return !points.empty() && points.back().measuredAt() == now_;
 }
 
 bool ProcessOffenderAggregator::shouldRetainHistory(const std::string& offenderID,
                                                     const std::vector<ProcessOffenderHistoryPoint>& points,
                                                     const std::unordered_set<std::string>& visibleIDs) const {
-    return visibleIDs.contains(offenderID) || (!points.empty() && points.back().measuredAt() == now_);
+    return visibleIDs.contains(offenderID) || isCurrent(points);
 }
 
 std::string ProcessOffenderAggregator::backgroundDisplayName(const std::string& name) {
@@ -344,19 +489,24 @@ std::string ProcessOffenderAggregator::backgroundDisplayName(const std::string& 
 
 bool ProcessOffenderAggregator::canTerminateApplication(const Group& group,
                                                         const std::optional<ProcessDelta>& representative) {
-    if (isBackgroundWork(group.category)) {
+    return canTerminateApplication(group.category, group, representative ? &*representative : nullptr);
+}
+
+bool ProcessOffenderAggregator::canTerminateApplication(ProcessOffenderCategory category, const GroupIdentity& identity,
+                                                        const ProcessDelta* representative) {
+    if (isBackgroundWork(category)) {
         return false; // indexing, background services and system processes
     }
-    if (!group.bundleIdentifier && !group.appBundlePath) {
+    if (!identity.bundleIdentifier && !identity.appBundlePath) {
         return false;
     }
-    if (!representative || !representative->reading) {
+    if (representative == nullptr || representative->reading == nullptr) {
         return false;
     }
     return !representative->reading->isSystemProcess;
 }
 
-std::optional<Date> ProcessOffenderAggregator::earliestStartDate(const std::vector<ProcessDelta>& deltas) {
+std::optional<Date> ProcessOffenderAggregator::earliestStartDate(std::span<const ProcessDelta> deltas) {
     std::optional<Date> earliest;
     for (const auto& processDelta : deltas) {
         const auto& startedAt = processDelta.reading->startedAt;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,7 +20,8 @@ class ProcessClassificationCache;
 // consumers and their histories. Made fresh for every sample and used at
 // once: it refers to the readings and histories it is given, which must
 // outlive it. One pass over the readings, hash lookups by process id and
-// consumer id.
+// consumer id; consumers are ranked as small records and only the visible
+// ones are built, so that no work per process grows with the list.
 class ProcessOffenderAggregator {
 public:
     using ReadingsByPID = std::unordered_map<std::int32_t, ProcessCPUReading>;
@@ -92,17 +94,34 @@ public:
     static bool canTerminateApplication(const Group& group, const std::optional<ProcessDelta>& representative);
 
     // The earliest start time among the processes that have one.
-    static std::optional<Date> earliestStartDate(const std::vector<ProcessDelta>& deltas);
+    static std::optional<Date> earliestStartDate(std::span<const ProcessDelta> deltas);
 
     // The kind of work a process is, from its name, bundle and system flag
     // against the tables of ProcessClassification.h.
     static ProcessOffenderCategory category(const ProcessCPUReading& reading);
 
 private:
+    class SortKeys;
+
     // The process's share since its previous reading, before classifying it.
     std::optional<double> share(const ProcessCPUReading& reading) const;
-    // The name's collation key, for sorting equal shares by name.
-    std::string sortKey(const std::string& name) const;
+    // Sorts one group's deltas, busiest first, and sums their shares in that order.
+    static double orderAndSum(std::span<ProcessDelta> deltas, SortKeys& sortKeys);
+    // The consumer of a group whose deltas are in order.
+    ProcessOffender offender(const GroupIdentity& identity, ProcessOffenderCategory category,
+                             std::span<const ProcessDelta> orderedDeltas, double total,
+                             const std::vector<ProcessOffenderHistoryPoint>& history) const;
+    // This sample's point appended to a consumer's list, cut to the maximum.
+    const std::vector<ProcessOffenderHistoryPoint>& appendPoint(std::vector<ProcessOffenderHistoryPoint>& points,
+                                                                double total) const;
+    // Positions of the visible consumers in a list sorted by share, in the
+    // order shown. `distinctIDs`: no id is listed twice.
+    template <typename ShareAt, typename IDAt>
+    std::vector<std::size_t> visiblePositions(std::size_t count, ShareAt shareAt, IDAt idAt, bool distinctIDs) const;
+    // The list's last point was taken in this sample.
+    bool isCurrent(const std::vector<ProcessOffenderHistoryPoint>& points) const;
+    static bool canTerminateApplication(ProcessOffenderCategory category, const GroupIdentity& identity,
+                                        const ProcessDelta* representative);
 
     ProcessOffenderConfiguration configuration_;
     const ReadingsByPID& previousReadingsByPID_;

@@ -32,14 +32,23 @@ ProcessOffenderSnapshot ProcessOffenderEngine::sample(const ProcessOffenderConfi
     }
 
     // Replaced as a whole, so ended processes disappear. A process id listed
-    // twice keeps its first reading, the one the aggregation counted.
-    ProcessOffenderAggregator::ReadingsByPID next;
-    next.reserve(readings.size());
+    // twice keeps its first reading, the one the aggregation counted. The
+    // previous sample's nodes carry the new readings: a sample allocates no
+    // node per process.
+    ProcessOffenderAggregator::ReadingsByPID spare = std::move(previousReadingsByPID_);
+    previousReadingsByPID_.clear();
+    previousReadingsByPID_.reserve(readings.size());
     for (auto& reading : readings) {
         const std::int32_t processIdentifier = reading.processIdentifier;
-        next.try_emplace(processIdentifier, std::move(reading));
+        if (spare.empty()) {
+            previousReadingsByPID_.try_emplace(processIdentifier, std::move(reading));
+            continue;
+        }
+        auto node = spare.extract(spare.begin());
+        node.key() = processIdentifier;
+        node.mapped() = std::move(reading);
+        previousReadingsByPID_.insert(std::move(node)); // refused for an id listed twice
     }
-    previousReadingsByPID_ = std::move(next);
     classifications_.retain(previousReadingsByPID_);
     return snapshot;
 }
