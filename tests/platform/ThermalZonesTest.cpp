@@ -142,6 +142,8 @@ TEST(ThermalZoneReader, EachReadSeesWhatChangedSinceThePreviousOne) {
          [&](const auto& tree) {
              replaceZone(tree, 0, "TCPU", "50000\n", {{"critical", "105000\n"}});
          }},
+        {"a temperature that reads nothing for now",
+         [](const auto& tree) { tree.write("sys/class/thermal/thermal_zone1/temp", ""); }},
         {"a trip that no longer reads",
          [](const auto& tree) {
              std::filesystem::remove(tree.path() / "sys/class/thermal/thermal_zone1/trip_point_0_temp");

@@ -113,13 +113,14 @@ std::string folderLocation(const FileSystemRoot& root, const std::string& folder
     return root.realPath(folder).value_or("/" + folder);
 }
 
-// `complete` is cleared when a chip's name cannot be read (for now).
+// `complete` is cleared when a chip's name is there but cannot be read (for now).
 std::vector<HwmonChipSensors> hwmonChips(const FileSystemRoot& root, bool& complete) {
     std::vector<HwmonChipSensors> chips;
     for (const auto& name : root.listNumbered(hwmonFolder, "hwmon")) {
         const std::string folder = std::string(hwmonFolder) + "/" + name;
         const auto chip = root.readLine(folder + "/name");
-        complete = complete && chip.has_value();
+        // Chips of old drivers have no name here at all, and never will.
+        complete = complete && (chip.has_value() || !root.exists(folder + "/name"));
         if (!chip || chip->empty()) {
             continue;
         }

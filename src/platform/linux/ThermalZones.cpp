@@ -91,15 +91,15 @@ std::vector<ThermalZone> ThermalZoneReader::read(const std::vector<FolderEntry>&
     if (laidOutEntries_ != zoneEntries) {
         layOut(zoneEntries);
     }
+    // A zone that went away leaves the listing; one whose driver reads
+    // nothing for now (iwlwifi with the radio off) is no reason to look again.
     std::vector<ThermalZone> zones;
     zones.reserve(zones_.size());
-    bool complete = true;
     for (const auto& layout : zones_) {
         ThermalZone zone;
         zone.name = layout.name;
         zone.type = layout.type;
         const auto temperature = FileSystemRoot::readResolvedInteger(layout.temperature);
-        complete = complete && temperature.has_value();
         if (temperature && isPlausibleZoneMillidegrees(*temperature)) {
             zone.millidegrees = temperature;
         }
@@ -108,16 +108,11 @@ std::vector<ThermalZone> ThermalZoneReader::read(const std::vector<FolderEntry>&
                 continue;
             }
             const auto tripTemperature = FileSystemRoot::readResolvedInteger(trip.temperature);
-            complete = complete && tripTemperature.has_value();
             if (tripTemperature && isUsableTripMillidegrees(*tripTemperature)) {
                 zone.trips.push_back({trip.type, *tripTemperature});
             }
         }
         zones.push_back(std::move(zone));
-    }
-    if (!complete) {
-        // A zone going away, or one whose driver reads nothing for now.
-        laidOutEntries_.reset();
     }
     return zones;
 }

@@ -45,9 +45,9 @@ enum class ThermalTripSelection { all, critical };
 // reading again what cannot change while a zone exists: its type, its trip
 // points and their types are fixed when the driver registers it. The zones
 // folder is listed on every read; a zone that comes, goes or is registered
-// again (a new identity under the same name) and a file of a zone that no
-// longer reads make the next read start over from the folders. Temperatures,
-// trip temperatures included (some are writable), are read every time.
+// again (a new identity under the same name) makes it start over from the
+// folders, and so does a type that could not be read. Temperatures, trip
+// temperatures included (some are writable), are read every time.
 // One read at a time.
 class ThermalZoneReader {
 public:
