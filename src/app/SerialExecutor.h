@@ -1,5 +1,7 @@
 #pragma once
 
+#include <future>
+#include <memory>
 #include <utility>
 
 #include <QFuture>
@@ -24,8 +26,18 @@ public:
     // which would release the job's captures one time too many.
     template <typename Job> auto run(Job&& job) { return QtConcurrent::run(&pool_, std::forward<Job>(job)); }
 
-    // Blocks until every job queued so far has run.
-    void waitForIdle() { pool_.waitForDone(); }
+    // Blocks until every job queued so far has run. The pool's own wait would
+    // also end its thread, which the next job then has to start again; a
+    // marker queued behind the jobs keeps the thread.
+    void waitForIdle() {
+        if (pool_.activeThreadCount() == 0) {
+            return;
+        }
+        auto marker = std::make_shared<std::promise<void>>();
+        std::future<void> done = marker->get_future();
+        pool_.start([marker] { marker->set_value(); });
+        done.wait();
+    }
 
 private:
     QThreadPool pool_;

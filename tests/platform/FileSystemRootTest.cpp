@@ -28,6 +28,39 @@ TEST(FileSystemRoot, ReadsIntegersAndLinesAndSkipsBadValues) {
     EXPECT_EQ(root.readText("sys/a", 3), std::nullopt) << "over the size bound";
 }
 
+TEST(FileSystemRoot, ReadsTheFirstLineOfFilesPastOnePage) {
+    testing::TemporaryDirectory tree;
+    tree.write("sys/page", "first\n" + std::string(4090, 'x'));         // exactly 4096 bytes
+    tree.write("sys/long-line", std::string(5000, 'y') + "\nsecond\n"); // a line past a page
+    tree.write("sys/too-big", "first\n" + std::string(64 * 1024, 'z')); // over the bound
+    const FileSystemRoot root(tree.path());
+    EXPECT_EQ(root.readLine("sys/page"), "first");
+    EXPECT_EQ(root.readLine("sys/long-line"), std::string(5000, 'y'));
+    EXPECT_EQ(root.readLine("sys/too-big"), std::nullopt);
+    EXPECT_EQ(FileSystemRoot::readResolvedLine(root.resolve("sys/page")), "first");
+    EXPECT_EQ(FileSystemRoot::readResolvedInteger(root.resolve("sys/missing")), std::nullopt);
+}
+
+TEST(FileSystemRoot, ListsEntriesWithAnIdentityThatChangesWhenOneIsMadeAgain) {
+    testing::TemporaryDirectory tree;
+    tree.write("class/b/type", "x");
+    tree.write("class/a/type", "x");
+    const FileSystemRoot root(tree.path());
+    const auto before = root.listEntries("class");
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0].name, "a");
+    EXPECT_EQ(root.listEntries("class"), before);
+    tree.write("class/c/type", "x");
+    std::filesystem::rename(tree.path() / "class/c", tree.path() / "class/b.new");
+    std::filesystem::remove_all(tree.path() / "class/b");
+    std::filesystem::rename(tree.path() / "class/b.new", tree.path() / "class/b");
+    const auto after = root.listEntries("class");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1].name, "b");
+    EXPECT_NE(after[1].identity, before[1].identity);
+    EXPECT_TRUE(root.listEntries("nothing-here").empty());
+}
+
 TEST(FileSystemRoot, ListsNumberedEntriesInNumericOrder) {
     testing::TemporaryDirectory tree;
     for (const char* name : {"thermal_zone10", "thermal_zone2", "thermal_zone0", "cooling_device0"}) {

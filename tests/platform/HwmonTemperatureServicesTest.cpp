@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,49 @@ TEST(HwmonTemperatureServices, ListsSensorsInOrderAndSkipsWhatCannotBeRead) {
     EXPECT_EQ(services.front()->copyEvent(3), std::nullopt) << "only temperature events";
     EXPECT_EQ(services.front()->copyStringProperty("Manufacturer"), std::nullopt);
     EXPECT_TRUE(std::isnan(services.front()->copyEvent(temperatureEventType)->floatValue(0x10000)));
+}
+
+TEST(HwmonTemperatureServices, EachCopySeesTheSensorsThatCameOrWentSinceThePreviousOne) {
+    testing::TemporaryDirectory tree;
+    tree.write("sys/class/hwmon/hwmon0/name", "coretemp\n");
+    tree.write("sys/class/hwmon/hwmon0/temp1_input", "58000\n");
+    tree.write("sys/class/hwmon/hwmon0/temp1_label", "Package id 0\n");
+    tree.write("sys/class/thermal/thermal_zone0/type", "acpitz\n");
+    tree.write("sys/class/thermal/thermal_zone0/temp", "45000\n");
+    const HwmonTemperatureEventSystem system(tree.path());
+    const auto copy = [&] {
+        const auto client = system.createClient();
+        client->setMatching(temperatureSensorMatching);
+        return describe(client->copyServices().value_or(std::vector<std::unique_ptr<TemperatureService>>{}));
+    };
+    const auto hwmon = tree.path() / "sys/class/hwmon";
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a value", [&] { tree.write("sys/class/hwmon/hwmon0/temp1_input", "71000\n"); }},
+        {"a drive plugged in",
+         [&] {
+             tree.write("sys/class/hwmon/hwmon1/name", "nvme\n");
+             tree.write("sys/class/hwmon/hwmon1/temp1_input", "36850\n");
+         }},
+        {"a chip registered again as another",
+         [&] {
+             tree.write("sys/class/hwmon/hwmon9/name", "drivetemp\n");
+             tree.write("sys/class/hwmon/hwmon9/temp1_input", "30000\n");
+             std::filesystem::remove_all(hwmon / "hwmon1");
+             std::filesystem::rename(hwmon / "hwmon9", hwmon / "hwmon1");
+         }},
+        {"a zone added",
+         [&] {
+             tree.write("sys/class/thermal/thermal_zone1/type", "TSKN\n");
+             tree.write("sys/class/thermal/thermal_zone1/temp", "33000\n");
+         }},
+        {"a drive removed", [&] { std::filesystem::remove_all(hwmon / "hwmon1"); }},
+    };
+    EXPECT_EQ(copy(), describe(listServices(tree.path())));
+    for (const auto& [what, change] : changes) {
+        change();
+        EXPECT_EQ(copy(), describe(listServices(tree.path()))) << what;
+        EXPECT_EQ(copy(), describe(listServices(tree.path()))) << what << ", again";
+    }
 }
 
 TEST(HwmonTemperatureServices, FallsBackToThermalZonesWithoutHwmonTemperatures) {

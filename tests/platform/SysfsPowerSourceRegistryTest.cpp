@@ -1,3 +1,4 @@
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,48 @@ TEST(SysfsPowerSourceRegistry, ReadsEverySupplyFolder) {
     testing::TemporaryDirectory empty;
     EXPECT_TRUE(SysfsPowerSourceRegistry(empty.path()).readSupplies().empty());
     EXPECT_EQ(SysfsPowerSourceRegistry(empty.path()).providingPowerSourceType(), std::nullopt);
+}
+
+TEST(SysfsPowerSourceRegistry, EachReadSeesWhatChangedSinceThePreviousOne) {
+    testing::TemporaryDirectory tree;
+    const auto writeBattery = [&](const std::string& name, const std::string& prefix) {
+        const std::string folder = "sys/class/power_supply/" + name + "/";
+        tree.write(folder + "type", "Battery\n");
+        tree.write(folder + "status", "Discharging\n");
+        tree.write(folder + "present", "1\n");
+        tree.write(folder + prefix + "_now", "20000000\n");
+        tree.write(folder + prefix + "_full", "40000000\n");
+    };
+    tree.write("sys/class/power_supply/AC/type", "Mains\n");
+    tree.write("sys/class/power_supply/AC/online", "0\n");
+    writeBattery("BAT0", "energy");
+    const SysfsPowerSourceRegistry registry(tree.path());
+    const auto supplies = tree.path() / "sys/class/power_supply";
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"the charger plugged in", [&] { tree.write("sys/class/power_supply/AC/online", "1\n"); }},
+        {"the battery charging",
+         [&] {
+             tree.write("sys/class/power_supply/BAT0/status", "Charging\n");
+             tree.write("sys/class/power_supply/BAT0/energy_now", "21000000\n");
+         }},
+        {"a second battery put in", [&] { writeBattery("BAT1", "charge"); }},
+        {"a battery registered again with other attributes",
+         [&] {
+             writeBattery("BAT9", "charge");
+             tree.write("sys/class/power_supply/BAT9/temp", "312\n");
+             std::filesystem::remove_all(supplies / "BAT0");
+             std::filesystem::rename(supplies / "BAT9", supplies / "BAT0");
+         }},
+        {"a battery taken out", [&] { std::filesystem::remove_all(supplies / "BAT1"); }},
+        {"the charger gone", [&] { std::filesystem::remove_all(supplies / "AC"); }},
+    };
+    EXPECT_EQ(registry.readSupplies(), SysfsPowerSourceRegistry(tree.path()).readSupplies());
+    for (const auto& [what, change] : changes) {
+        change();
+        EXPECT_EQ(registry.readSupplies(), SysfsPowerSourceRegistry(tree.path()).readSupplies()) << what;
+        EXPECT_EQ(registry.snapshot(), SysfsPowerSourceRegistry(tree.path()).snapshot()) << what << ", again";
+    }
+    EXPECT_EQ(registry.readSupplies().front().temperature, 312) << "the battery registered again";
 }
 
 } // namespace

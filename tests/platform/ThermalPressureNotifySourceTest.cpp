@@ -159,6 +159,40 @@ TEST(ThermalPressureNotifySource, SourcesThatVanishGiveNoState) {
     EXPECT_EQ(source.getState(*token), std::nullopt);
 }
 
+TEST(ThermalPressureNotifySource, DevicesAndCountersThatComeBetweenReadsCount) {
+    testing::TemporaryDirectory tree;
+    writeCoolingDevice(tree, 0, "Fan", "1\n", "1\n");
+    const std::string counter = "sys/devices/system/cpu/cpu0/thermal_throttle/core_throttle_count";
+    tree.write(counter, "5\n");
+    tree.write("sys/devices/system/cpu/cpu1/online", "0\n"); // offline: no thermal_throttle folder
+    ThermalPressureNotifySource source(tree.path());
+    const auto token = source.registerCheck(thermalPressureNotificationKey);
+    ASSERT_TRUE(token);
+    EXPECT_EQ(source.getState(*token), 0u);
+    EXPECT_TRUE(source.readSignals().passiveCoolingDevices.empty());
+
+    writeCoolingDevice(tree, 1, "Processor", "2\n", "3\n"); // a device registered since
+    EXPECT_EQ(source.getState(*token), 2u);
+    writeCoolingDevice(tree, 1, "Processor", "3\n", "3\n"); // its state, read each time
+    EXPECT_EQ(source.getState(*token), 3u);
+    std::filesystem::remove_all(tree.path() / "sys/class/thermal/cooling_device1");
+    EXPECT_EQ(source.getState(*token), 0u);
+
+    // cpu1 comes online with its counters: first seen, then counted.
+    const std::string onlineCounter = "sys/devices/system/cpu/cpu1/thermal_throttle/package_throttle_count";
+    tree.write(onlineCounter, "9\n");
+    EXPECT_EQ(source.getState(*token), 0u);
+    EXPECT_EQ(source.readSignals().throttleCounts.count("cpu1/package_throttle_count"), 1u);
+    tree.write(onlineCounter, "10\n");
+    EXPECT_EQ(source.getState(*token), 1u);
+    EXPECT_EQ(source.getState(*token), 0u);
+
+    // A CPU added to the machine, with its counter.
+    tree.write("sys/devices/system/cpu/cpu2/thermal_throttle/core_throttle_count", "1\n");
+    EXPECT_EQ(source.readSignals().throttleCounts.size(), 3u);
+    EXPECT_EQ(source.readSignals(), ThermalPressureNotifySource(tree.path()).readSignals());
+}
+
 // Ticks of one CPU after `seconds` at `busyPercent`, from a common start.
 CPUTicks ticksAfter(std::uint64_t seconds, std::uint64_t busyPercent) {
     return {1000 + seconds * busyPercent, 5000 + seconds * 100};

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "platform/linux/ThermalZoneThermalStateSource.h"
@@ -107,6 +109,72 @@ TEST(ThermalZones, ReadsUsableValuesOnly) {
     EXPECT_TRUE(zones[3].trips.empty()) << "iwlwifi_1's trips are all invalid";
     EXPECT_TRUE(zones[4].trips.empty()) << "x86_pkg_temp's trips are unset";
     EXPECT_EQ(zones[1].type, "INT3400 Thermal");
+}
+
+// A zone registered again under its name: the new folder is made beside the
+// old one and moved in its place, as the kernel gives it a new node.
+void replaceZone(const testing::TemporaryDirectory& tree, int number, const std::string& type,
+                 const std::string& temperature, const std::vector<Trip>& trips) {
+    const auto folder = tree.path() / "sys/class/thermal" / ("thermal_zone" + std::to_string(number));
+    writeZone(tree, 99, type, temperature, trips);
+    std::filesystem::remove_all(folder);
+    std::filesystem::rename(tree.path() / "sys/class/thermal/thermal_zone99", folder);
+}
+
+TEST(ThermalZoneReader, EachReadSeesWhatChangedSinceThePreviousOne) {
+    const std::vector<Trip> passive{{"passive", "90000\n"}};
+    struct Case {
+        const char* what;
+        std::function<void(const testing::TemporaryDirectory&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](const auto&) {}},
+        {"the temperatures", [](const auto& tree) { tree.write("sys/class/thermal/thermal_zone0/temp", "91000\n"); }},
+        {"a trip temperature written",
+         [](const auto& tree) { tree.write("sys/class/thermal/thermal_zone1/trip_point_0_temp", "40000\n"); }},
+        {"a zone added",
+         [&](const auto& tree) {
+             writeZone(tree, 2, "x86_pkg_temp", "60000\n", {{"critical", "100000\n"}});
+         }},
+        {"a zone removed",
+         [](const auto& tree) { std::filesystem::remove_all(tree.path() / "sys/class/thermal/thermal_zone1"); }},
+        {"a zone registered again with other trips",
+         [&](const auto& tree) {
+             replaceZone(tree, 0, "TCPU", "50000\n", {{"critical", "105000\n"}});
+         }},
+        {"a temperature that reads nothing for now",
+         [](const auto& tree) { tree.write("sys/class/thermal/thermal_zone1/temp", ""); }},
+        {"a trip that no longer reads",
+         [](const auto& tree) {
+             std::filesystem::remove(tree.path() / "sys/class/thermal/thermal_zone1/trip_point_0_temp");
+         }},
+    };
+    for (const auto& testCase : cases) {
+        testing::TemporaryDirectory tree;
+        writeZone(tree, 0, "acpitz", "45000\n", passive);
+        writeZone(tree, 1, "TSKN", "30000\n", {{"hot", "80000\n"}, {"active", "50000\n"}});
+        ThermalZoneReader reader{FileSystemRoot(tree.path())};
+        ASSERT_EQ(reader.read(), readThermalZones(FileSystemRoot(tree.path()))) << testCase.what;
+        testCase.change(tree);
+        // Twice: the read after the change, and the one after that from what it kept.
+        for (int read = 0; read < 2; ++read) {
+            EXPECT_EQ(reader.read(), readThermalZones(FileSystemRoot(tree.path())))
+                << testCase.what << ", read " << read;
+        }
+        // A trip come back with the zone's files is read again.
+        writeZone(tree, 1, "TSKN", "30000\n", {{"hot", "80000\n"}, {"active", "50000\n"}});
+        EXPECT_EQ(reader.read(), readThermalZones(FileSystemRoot(tree.path()))) << testCase.what << ", restored";
+    }
+}
+
+TEST(ThermalZoneReader, CriticalSelectionKeepsOnlyCriticalTrips) {
+    testing::TemporaryDirectory tree;
+    writeZone(tree, 0, "acpitz", "45000\n", {{"critical", "100000\n"}, {"passive", "90000\n"}});
+    ThermalZoneReader reader{FileSystemRoot(tree.path())};
+    const auto zones = reader.read(ThermalTripSelection::critical);
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0].trips, (std::vector<ThermalTripPoint>{{ThermalTripType::critical, 100000}}));
+    EXPECT_EQ(reader.read(), readThermalZones(FileSystemRoot(tree.path()))) << "the same reader, every trip";
 }
 
 } // namespace

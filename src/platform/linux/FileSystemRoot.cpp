@@ -1,10 +1,15 @@
 #include "platform/linux/FileSystemRoot.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <deque>
 
+#include <dirent.h>
+#include <fcntl.h>
+
 #include "platform/BoundedFile.h"
+#include "platform/linux/ProcFile.h"
 
 namespace torrivane {
 
@@ -12,6 +17,8 @@ namespace {
 
 // As many links as the kernel follows in one lookup.
 constexpr int maximumLinks = 40;
+// What `readText` takes by default, and so what a line may come from.
+constexpr std::size_t maximumLineFileBytes = 64 * 1024;
 
 void appendComponents(std::string_view path, std::deque<std::string>& pending, bool atFront) {
     std::vector<std::string> components;
@@ -122,13 +129,28 @@ std::string_view FileSystemRoot::trimmed(std::string_view text) {
 }
 
 std::optional<std::string> FileSystemRoot::readLine(std::string_view relative) const {
-    const auto text = readText(relative);
+    return readResolvedLine(resolve(relative));
+}
+
+std::optional<std::string> FileSystemRoot::readResolvedLine(const std::filesystem::path& resolved) {
+    // Kernel attributes fit one page: a buffer on the stack and a single read
+    // hold them. Only a longer file is read whole, to the usual limit.
+    std::array<char, 4096> buffer;
+    std::optional<std::string> whole;
+    auto text = ProcFile::read(AT_FDCWD, resolved.c_str(), buffer);
+    if (text && text->size() == buffer.size()) {
+        whole = readBoundedFile(resolved, maximumLineFileBytes);
+        text = whole ? std::optional<std::string_view>(*whole) : std::nullopt;
+    }
     if (!text) {
         return std::nullopt;
     }
-    std::string_view view(*text);
-    view = view.substr(0, view.find('\n'));
-    return std::string(trimmed(view));
+    return std::string(trimmed(text->substr(0, text->find('\n'))));
+}
+
+std::optional<std::int64_t> FileSystemRoot::readResolvedInteger(const std::filesystem::path& resolved) {
+    const auto line = readResolvedLine(resolved);
+    return line ? parseInteger(*line) : std::nullopt;
 }
 
 std::optional<std::int64_t> FileSystemRoot::parseInteger(std::string_view text) {
@@ -146,24 +168,38 @@ std::optional<std::int64_t> FileSystemRoot::readInteger(std::string_view relativ
 
 std::vector<std::string> FileSystemRoot::list(std::string_view relative) const {
     std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator iterator(resolve(relative), error);
-    if (error) {
-        return names;
+    for (auto& entry : listEntries(relative)) {
+        names.push_back(std::move(entry.name));
     }
-    for (const std::filesystem::directory_iterator end; iterator != end; iterator.increment(error)) {
-        if (error) {
-            break;
-        }
-        names.push_back(iterator->path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
     return names;
 }
 
+std::vector<FolderEntry> FileSystemRoot::listEntries(std::string_view relative) const {
+    std::vector<FolderEntry> entries;
+    const auto folder = resolve(relative);
+    DIR* const stream = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (stream == nullptr) {
+        return entries;
+    }
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") {
+            entries.push_back({std::string(name), static_cast<std::uint64_t>(entry->d_ino)});
+        }
+    }
+    ::closedir(stream);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& left, const FolderEntry& right) { return left.name < right.name; });
+    return entries;
+}
+
 std::vector<std::string> FileSystemRoot::listNumbered(std::string_view relative, std::string_view prefix) const {
+    return numbered(list(relative), prefix);
+}
+
+std::vector<std::string> FileSystemRoot::numbered(std::vector<std::string> names, std::string_view prefix) {
     std::vector<std::pair<std::int64_t, std::string>> numbered;
-    for (auto& name : list(relative)) {
+    for (auto& name : names) {
         if (name.size() < prefix.size() || std::string_view(name).substr(0, prefix.size()) != prefix) {
             continue;
         }
@@ -172,12 +208,12 @@ std::vector<std::string> FileSystemRoot::listNumbered(std::string_view relative,
     }
     std::stable_sort(numbered.begin(), numbered.end(),
                      [](const auto& left, const auto& right) { return left.first < right.first; });
-    std::vector<std::string> names;
-    names.reserve(numbered.size());
+    std::vector<std::string> result;
+    result.reserve(numbered.size());
     for (auto& entry : numbered) {
-        names.push_back(std::move(entry.second));
+        result.push_back(std::move(entry.second));
     }
-    return names;
+    return result;
 }
 
 std::vector<std::int64_t> FileSystemRoot::listNumbers(std::string_view relative, std::string_view prefix,

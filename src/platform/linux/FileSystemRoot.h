@@ -12,6 +12,16 @@
 
 namespace torrivane {
 
+// One name in a folder with the file it names. The kernel gives a sysfs
+// device that comes back a new inode, so a listing whose entries are the same
+// names and identities still holds the same devices.
+struct FolderEntry {
+    std::string name;
+    std::uint64_t identity = 0;
+
+    bool operator==(const FolderEntry&) const = default;
+};
+
 // Reads small kernel and configuration files under a root folder ("/" on the
 // machine, a fixture tree in tests). Everything read here is outside input:
 // a missing, unreadable, oversized or malformed file gives no value, never an
@@ -47,6 +57,9 @@ public:
     // The names in a folder, sorted; empty when it cannot be listed.
     std::vector<std::string> list(std::string_view relative) const;
 
+    // The same listing with each entry's identity (its inode number).
+    std::vector<FolderEntry> listEntries(std::string_view relative) const;
+
     // The names in a folder that start with `prefix`, sorted by their numeric
     // suffix where they have one ("thermal_zone2" before "thermal_zone10").
     std::vector<std::string> listNumbered(std::string_view relative, std::string_view prefix) const;
@@ -58,6 +71,14 @@ public:
                                           std::string_view suffix) const;
 
     bool exists(std::string_view relative) const;
+
+    // The same reads on a path `resolve` gave earlier, for readers that keep
+    // the paths of the files they read again and again.
+    static std::optional<std::string> readResolvedLine(const std::filesystem::path& resolved);
+    static std::optional<std::int64_t> readResolvedInteger(const std::filesystem::path& resolved);
+
+    // `names` that start with `prefix`, in the order `listNumbered` gives.
+    static std::vector<std::string> numbered(std::vector<std::string> names, std::string_view prefix);
 
     // Pure parsing, also used on text read elsewhere. `parseInteger` allows
     // surrounding white space and a leading "+"; `parseDecimal` takes exactly

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <iterator>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -28,23 +29,24 @@ constexpr auto chipKinds = std::to_array<ChipKind>({
     {"gpu-thermal", "GPU"}, {"nvme", "SSD"},         {"drivetemp", "SSD"},   {"battery", "Battery"},
 });
 
-// One sensor: its product name, the file that holds its millidegrees, and
-// that file's real path, which names the sensor uniquely while the machine runs.
+// One sensor: its product name, the file that holds its millidegrees
+// (resolved under the root), and that file's real path, which names the
+// sensor uniquely while the machine runs.
 struct SensorFile {
     std::string product;
-    std::string input;
+    std::filesystem::path input;
     std::string location;
 };
 
 class HwmonTemperatureService final : public TemperatureService {
 public:
-    HwmonTemperatureService(const FileSystemRoot& root, SensorFile sensor) : root_(root), sensor_(std::move(sensor)) {}
+    explicit HwmonTemperatureService(SensorFile sensor) : sensor_(std::move(sensor)) {}
 
     std::optional<TemperatureServiceEvent> copyEvent(std::int64_t eventType) const override {
         if (eventType != temperatureEventType) {
             return std::nullopt;
         }
-        const auto millidegrees = root_.readInteger(sensor_.input);
+        const auto millidegrees = FileSystemRoot::readResolvedInteger(sensor_.input);
         if (!millidegrees) {
             return std::nullopt;
         }
@@ -64,7 +66,6 @@ public:
     }
 
 private:
-    FileSystemRoot root_;
     SensorFile sensor_;
 };
 
@@ -112,11 +113,14 @@ std::string folderLocation(const FileSystemRoot& root, const std::string& folder
     return root.realPath(folder).value_or("/" + folder);
 }
 
-std::vector<HwmonChipSensors> hwmonChips(const FileSystemRoot& root) {
+// `complete` is cleared when a chip's name is there but cannot be read (for now).
+std::vector<HwmonChipSensors> hwmonChips(const FileSystemRoot& root, bool& complete) {
     std::vector<HwmonChipSensors> chips;
     for (const auto& name : root.listNumbered(hwmonFolder, "hwmon")) {
         const std::string folder = std::string(hwmonFolder) + "/" + name;
         const auto chip = root.readLine(folder + "/name");
+        // Chips of old drivers have no name here at all, and never will.
+        complete = complete && (chip.has_value() || !root.exists(folder + "/name"));
         if (!chip || chip->empty()) {
             continue;
         }
@@ -137,8 +141,8 @@ std::vector<HwmonChipSensors> hwmonChips(const FileSystemRoot& root) {
                 location = folderLocation(root, folder);
             }
             const std::string file = "/temp" + std::to_string(number) + "_input";
-            found.sensors.push_back(
-                {HwmonTemperatureEventSystem::productName(*chip, label), sensor + "_input", *location + file});
+            found.sensors.push_back({HwmonTemperatureEventSystem::productName(*chip, label),
+                                     root.resolve(sensor + "_input"), *location + file});
         }
         if (!found.sensors.empty()) {
             chips.push_back(std::move(found));
@@ -172,23 +176,53 @@ bool hasHwmonTwin(std::string type, const std::vector<HwmonChipSensors>& chips) 
     return std::any_of(chips.begin(), chips.end(), [&](const HwmonChipSensors& chip) { return chip.chip == type; });
 }
 
-std::vector<SensorFile> thermalZoneSensors(const FileSystemRoot& root, const std::vector<HwmonChipSensors>& chips) {
+std::vector<SensorFile> thermalZoneSensors(const FileSystemRoot& root, const std::vector<HwmonChipSensors>& chips,
+                                           bool& complete) {
     std::vector<SensorFile> sensors;
     for (const auto& name : root.listNumbered(zonesFolder, "thermal_zone")) {
         const std::string folder = std::string(zonesFolder) + "/" + name;
         const auto type = root.readLine(folder + "/type");
+        complete = complete && type.has_value();
         if (!type || type->empty() || hasHwmonTwin(*type, chips) || isBoardSensor(*type, "")) {
             continue;
         }
-        sensors.push_back({HwmonTemperatureEventSystem::productName(*type, ""), folder + "/temp",
+        sensors.push_back({HwmonTemperatureEventSystem::productName(*type, ""), root.resolve(folder + "/temp"),
                            folderLocation(root, folder) + "/temp"});
     }
     return sensors;
 }
 
+} // namespace
+
+struct HwmonTemperatureEventSystem::SensorCache {
+    std::mutex mutex;
+    // The hwmon and thermal folders' entries the sensors were found in.
+    std::optional<std::pair<std::vector<FolderEntry>, std::vector<FolderEntry>>> listings;
+    std::vector<SensorFile> sensors;
+
+    std::vector<SensorFile> sensorsUnder(const FileSystemRoot& root) {
+        auto current = std::make_pair(root.listEntries(hwmonFolder), root.listEntries(zonesFolder));
+        std::lock_guard lock(mutex);
+        if (listings != current) {
+            bool complete = true;
+            const auto chips = hwmonChips(root, complete);
+            sensors = hwmonSensors(chips);
+            auto zones = thermalZoneSensors(root, chips, complete);
+            sensors.insert(sensors.end(), std::make_move_iterator(zones.begin()), std::make_move_iterator(zones.end()));
+            // A name that did not read is looked for again next time.
+            listings = complete ? std::optional(std::move(current)) : std::nullopt;
+        }
+        return sensors;
+    }
+};
+
+namespace {
+
 class HwmonTemperatureServiceClient final : public TemperatureServiceClient {
 public:
-    explicit HwmonTemperatureServiceClient(const FileSystemRoot& root) : root_(root) {}
+    HwmonTemperatureServiceClient(const FileSystemRoot& root,
+                                  std::shared_ptr<HwmonTemperatureEventSystem::SensorCache> cache)
+        : root_(root), cache_(std::move(cache)) {}
 
     void setMatching(const TemperatureServiceMatching& matching) override { matching_ = matching; }
 
@@ -197,28 +231,27 @@ public:
         if (matching_ != temperatureSensorMatching) {
             return services;
         }
-        const auto chips = hwmonChips(root_);
-        auto sensors = hwmonSensors(chips);
-        auto zones = thermalZoneSensors(root_, chips);
-        sensors.insert(sensors.end(), std::make_move_iterator(zones.begin()), std::make_move_iterator(zones.end()));
+        auto sensors = cache_->sensorsUnder(root_);
         services.reserve(sensors.size());
         for (auto& sensor : sensors) {
-            services.push_back(std::make_unique<HwmonTemperatureService>(root_, std::move(sensor)));
+            services.push_back(std::make_unique<HwmonTemperatureService>(std::move(sensor)));
         }
         return services;
     }
 
 private:
     FileSystemRoot root_;
+    std::shared_ptr<HwmonTemperatureEventSystem::SensorCache> cache_;
     std::optional<TemperatureServiceMatching> matching_;
 };
 
 } // namespace
 
-HwmonTemperatureEventSystem::HwmonTemperatureEventSystem(std::filesystem::path root) : root_(std::move(root)) {}
+HwmonTemperatureEventSystem::HwmonTemperatureEventSystem(std::filesystem::path root)
+    : root_(std::move(root)), cache_(std::make_shared<SensorCache>()) {}
 
 std::unique_ptr<TemperatureServiceClient> HwmonTemperatureEventSystem::createClient() const {
-    return std::make_unique<HwmonTemperatureServiceClient>(root_);
+    return std::make_unique<HwmonTemperatureServiceClient>(root_, cache_);
 }
 
 std::string_view HwmonTemperatureEventSystem::kindWord(std::string_view chip) {

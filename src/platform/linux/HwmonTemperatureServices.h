@@ -21,7 +21,9 @@ namespace torrivane {
 // Only the temperature sensor matching lists services, and only the
 // temperature event type has an event; its temperature level field holds
 // degrees Celsius. Values are read when the event is copied, so a sensor that
-// vanishes after the listing, or holds no number, has no event.
+// vanishes after the listing, or holds no number, has no event. The folders
+// are listed on every copy; what is found in them is read again only when
+// their entries change.
 class HwmonTemperatureEventSystem final : public TemperatureEventSystem {
 public:
     explicit HwmonTemperatureEventSystem(std::filesystem::path root = "/");
@@ -37,8 +39,14 @@ public:
     // label is left out.
     static std::string productName(std::string_view chip, std::string_view label);
 
+    // The sensors as last found, kept while the hwmon and thermal folders
+    // list the same entries: a chip's sensors, names and labels are fixed
+    // when its driver registers it. Shared with the clients.
+    struct SensorCache;
+
 private:
     FileSystemRoot root_;
+    std::shared_ptr<SensorCache> cache_;
 };
 
 } // namespace torrivane

@@ -48,7 +48,7 @@ FileDescriptor openFolder(const char* path) {
 }
 
 std::optional<std::string_view> read(int folder, const char* name, std::span<char> buffer) {
-    if (folder < 0 || buffer.empty()) {
+    if ((folder < 0 && folder != AT_FDCWD) || buffer.empty()) {
         return std::nullopt;
     }
     // A root that is not procfs (a copied tree) may hold a FIFO or a device

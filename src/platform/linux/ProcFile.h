@@ -46,9 +46,10 @@ private:
 // Opens a folder (for `openat`), following symbolic links.
 FileDescriptor openFolder(const char* path);
 
-// Up to `buffer.size()` bytes of the regular file `name` under `folder`; the
-// text read (possibly cut at the buffer's end) or nothing when it cannot be
-// read or is no regular file. Never waits (a FIFO gives nothing).
+// Up to `buffer.size()` bytes of the regular file `name` under `folder`
+// (AT_FDCWD for a whole path); the text read (possibly cut at the buffer's
+// end) or nothing when it cannot be read or is no regular file. Never waits
+// (a FIFO gives nothing).
 std::optional<std::string_view> read(int folder, const char* name, std::span<char> buffer);
 
 // Opens `name` under a procfs folder for reading, without the checks `read`

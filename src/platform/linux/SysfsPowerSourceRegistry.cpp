@@ -96,27 +96,69 @@ std::optional<bool> externalConnected(const std::vector<PowerSupply>& supplies) 
     return connected;
 }
 
+// The attributes read every time, each into its field.
+struct VariableAttribute {
+    std::string_view file;
+    std::optional<std::string> PowerSupply::*text = nullptr;
+    std::optional<std::int64_t> PowerSupply::*integer = nullptr;
+};
+constexpr VariableAttribute variableAttributes[] = {
+    {"status", &PowerSupply::status, nullptr},        {"present", &PowerSupply::present, nullptr},
+    {"online", nullptr, &PowerSupply::online},        {"capacity", nullptr, &PowerSupply::capacity},
+    {"energy_now", nullptr, &PowerSupply::energyNow}, {"energy_full", nullptr, &PowerSupply::energyFull},
+    {"charge_now", nullptr, &PowerSupply::chargeNow}, {"charge_full", nullptr, &PowerSupply::chargeFull},
+    {"temp", nullptr, &PowerSupply::temperature},
+};
+
 } // namespace
 
 SysfsPowerSourceRegistry::SysfsPowerSourceRegistry(std::filesystem::path root) : root_(std::move(root)) {}
 
-std::vector<PowerSupply> SysfsPowerSourceRegistry::readSupplies() const {
-    std::vector<PowerSupply> supplies;
-    for (const auto& name : root_.list(supplyFolder)) {
-        const std::string folder = std::string(supplyFolder) + "/" + name + "/";
-        PowerSupply supply;
-        supply.name = name;
+bool SysfsPowerSourceRegistry::layOut(const std::vector<FolderEntry>& entries) const {
+    supplies_.clear();
+    bool complete = true;
+    for (const auto& entry : entries) {
+        const std::string folder = std::string(supplyFolder) + "/" + entry.name + "/";
+        const auto files = root_.list(folder);
+        const auto has = [&](std::string_view file) { return std::binary_search(files.begin(), files.end(), file); };
+        SupplyLayout supply;
+        supply.name = entry.name;
         supply.type = root_.readLine(folder + "type");
         supply.scope = root_.readLine(folder + "scope");
-        supply.status = root_.readLine(folder + "status");
-        supply.present = root_.readLine(folder + "present");
-        supply.online = root_.readInteger(folder + "online");
-        supply.capacity = root_.readInteger(folder + "capacity");
-        supply.energyNow = root_.readInteger(folder + "energy_now");
-        supply.energyFull = root_.readInteger(folder + "energy_full");
-        supply.chargeNow = root_.readInteger(folder + "charge_now");
-        supply.chargeFull = root_.readInteger(folder + "charge_full");
-        supply.temperature = root_.readInteger(folder + "temp");
+        complete = complete && (supply.type || !has("type")) && (supply.scope || !has("scope"));
+        for (std::size_t index = 0; index < std::size(variableAttributes); ++index) {
+            const std::string_view file = variableAttributes[index].file;
+            if (has(file)) {
+                supply.attributes.emplace_back(index, root_.resolve(folder + std::string(file)));
+            }
+        }
+        supplies_.push_back(std::move(supply));
+    }
+    return complete;
+}
+
+std::vector<PowerSupply> SysfsPowerSourceRegistry::readSupplies() const {
+    auto entries = root_.listEntries(supplyFolder);
+    std::lock_guard lock(mutex_);
+    if (laidOutEntries_ != entries) {
+        // A supply that did not read whole is looked at again next time.
+        laidOutEntries_ = layOut(entries) ? std::optional(std::move(entries)) : std::nullopt;
+    }
+    std::vector<PowerSupply> supplies;
+    supplies.reserve(supplies_.size());
+    for (const auto& layout : supplies_) {
+        PowerSupply supply;
+        supply.name = layout.name;
+        supply.type = layout.type;
+        supply.scope = layout.scope;
+        for (const auto& [index, path] : layout.attributes) {
+            const VariableAttribute& attribute = variableAttributes[index];
+            if (attribute.text != nullptr) {
+                supply.*(attribute.text) = FileSystemRoot::readResolvedLine(path);
+            } else {
+                supply.*(attribute.integer) = FileSystemRoot::readResolvedInteger(path);
+            }
+        }
         supplies.push_back(std::move(supply));
     }
     return supplies;

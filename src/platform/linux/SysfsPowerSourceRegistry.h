@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/PowerSourceRegistry.h"
@@ -31,6 +34,10 @@ struct PowerSupply {
 
 // The power sources from /sys/class/power_supply. Only supplies of the system
 // count: a mouse or keyboard battery (scope "Device") never powers the machine.
+// A supply's type, scope and the attributes it has are fixed when its driver
+// registers it (a battery put in or taken out registers again), so they are
+// looked up again only when the folder lists other entries; the values its
+// attributes hold are read every time.
 class SysfsPowerSourceRegistry final : public PowerSourceRegistry {
 public:
     explicit SysfsPowerSourceRegistry(std::filesystem::path root = "/");
@@ -52,7 +59,21 @@ public:
     static std::vector<PowerSourceRegistryEntry> powerSourceEntries(const std::vector<PowerSupply>& supplies);
 
 private:
+    // One supply as registered: its fixed values and the files of the others.
+    struct SupplyLayout {
+        std::string name;
+        std::optional<std::string> type;
+        std::optional<std::string> scope;
+        // The attributes it has of those read every time: their index there, their file.
+        std::vector<std::pair<std::size_t, std::filesystem::path>> attributes;
+    };
+    // Lays out the supplies of a listing; false when one could not be read whole.
+    bool layOut(const std::vector<FolderEntry>& entries) const;
+
     FileSystemRoot root_;
+    mutable std::mutex mutex_;
+    mutable std::optional<std::vector<FolderEntry>> laidOutEntries_;
+    mutable std::vector<SupplyLayout> supplies_;
 };
 
 } // namespace torrivane

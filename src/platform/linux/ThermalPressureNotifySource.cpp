@@ -88,7 +88,8 @@ bool isTooSoonToTell(const std::vector<HardwareClockPolicy>& policies, const std
 
 } // namespace
 
-ThermalPressureNotifySource::ThermalPressureNotifySource(std::filesystem::path root) : root_(std::move(root)) {}
+ThermalPressureNotifySource::ThermalPressureNotifySource(std::filesystem::path root)
+    : root_(std::move(root)), zones_(root_) {}
 
 bool ThermalPressureNotifySource::isPassiveCoolingDeviceType(std::string_view type) {
     // Devices that slow the chip down: ACPI processor throttling, cpufreq and
@@ -105,40 +106,111 @@ bool ThermalPressureNotifySource::isPassiveCoolingDeviceType(std::string_view ty
                        [&](std::string_view prefix) { return type.starts_with(prefix); });
 }
 
-ThermalPressureSignals ThermalPressureNotifySource::readSignals() const {
-    ThermalPressureSignals signals;
-    for (const auto& name : root_.listNumbered(coolingFolder, "cooling_device")) {
-        const std::string folder = std::string(coolingFolder) + "/" + name;
-        const auto type = root_.readLine(folder + "/type");
-        if (!type || !isPassiveCoolingDeviceType(*type)) {
-            continue;
+void ThermalPressureNotifySource::readCoolingDevices(const std::vector<FolderEntry>& thermalFolder,
+                                                     ThermalPressureSignals& signals) const {
+    std::vector<FolderEntry> entries;
+    for (const auto& entry : thermalFolder) {
+        if (std::string_view(entry.name).starts_with("cooling_device")) {
+            entries.push_back(entry);
         }
-        const auto maximum = root_.readInteger(folder + "/max_state");
+    }
+    if (coolingEntries_ != entries) {
+        coolingEntries_ = entries;
+        passiveCoolingDevices_.clear();
+        std::vector<std::string> names;
+        for (const auto& entry : entries) {
+            names.push_back(entry.name);
+        }
+        for (const auto& name : FileSystemRoot::numbered(std::move(names), "cooling_device")) {
+            const std::string folder = std::string(coolingFolder) + "/" + name;
+            const auto type = root_.readLine(folder + "/type");
+            if (!type) {
+                coolingEntries_.reset(); // looked at again next time
+                continue;
+            }
+            if (isPassiveCoolingDeviceType(*type)) {
+                passiveCoolingDevices_.push_back(
+                    {root_.resolve(folder + "/max_state"), root_.resolve(folder + "/cur_state")});
+            }
+        }
+    }
+    for (const auto& device : passiveCoolingDevices_) {
+        const auto maximum = FileSystemRoot::readResolvedInteger(device.maximum);
         if (!maximum || *maximum <= 0) {
             continue;
         }
         // intel_powerclamp reports -1 while idle; a negative, unreadable or
         // out-of-range current state is no cooling.
-        const auto current = root_.readInteger(folder + "/cur_state");
+        const auto current = FileSystemRoot::readResolvedInteger(device.current);
         const bool usable = current && *current >= 0 && *current <= *maximum;
         signals.passiveCoolingDevices.push_back({usable ? *current : 0, *maximum});
     }
-    for (const auto& cpu : root_.list(cpuFolder)) {
-        if (!isCpuFolderName(cpu)) {
-            continue;
-        }
-        const std::string folder = std::string(cpuFolder) + "/" + cpu + "/thermal_throttle";
-        for (const auto& file : root_.list(folder)) {
-            if (!std::string_view(file).ends_with(throttleCountSuffix)) {
-                continue;
-            }
-            const auto count = root_.readInteger(folder + "/" + file);
-            if (count && *count >= 0) {
-                signals.throttleCounts.emplace(cpu + "/" + file, static_cast<std::uint64_t>(*count));
-            }
+}
+
+std::vector<ThermalPressureNotifySource::ThrottleCounterFile>
+ThermalPressureNotifySource::throttleCounterFiles(const std::string& cpu) const {
+    std::vector<ThrottleCounterFile> files;
+    const std::string folder = std::string(cpuFolder) + "/" + cpu + "/thermal_throttle";
+    for (const auto& file : root_.list(folder)) {
+        if (std::string_view(file).ends_with(throttleCountSuffix)) {
+            files.push_back({cpu + "/" + file, root_.resolve(folder + "/" + file)});
         }
     }
-    for (const auto& zone : readThermalZones(root_)) {
+    return files;
+}
+
+void ThermalPressureNotifySource::readThrottleCounts(ThermalPressureSignals& signals) const {
+    // A CPU taken offline loses its thermal_throttle folder and gets it back
+    // when it comes online, under the same names.
+    auto entries = root_.listEntries(cpuFolder);
+    if (cpuEntries_ != entries) {
+        cpuEntries_ = std::move(entries);
+        throttleCounters_.clear();
+        cpusWithoutCounters_.clear();
+        for (const auto& entry : *cpuEntries_) {
+            if (!isCpuFolderName(entry.name)) {
+                continue;
+            }
+            auto files = throttleCounterFiles(entry.name);
+            if (files.empty()) {
+                cpusWithoutCounters_.push_back(entry.name);
+            }
+            throttleCounters_.insert(throttleCounters_.end(), std::make_move_iterator(files.begin()),
+                                     std::make_move_iterator(files.end()));
+        }
+        // A machine without the counters has none on any CPU.
+        if (throttleCounters_.empty()) {
+            cpusWithoutCounters_.clear();
+        }
+    }
+    const auto add = [&](const ThrottleCounterFile& file) {
+        const auto count = FileSystemRoot::readResolvedInteger(file.path);
+        if (count && *count >= 0) {
+            signals.throttleCounts.emplace(file.key, static_cast<std::uint64_t>(*count));
+        }
+    };
+    for (const auto& file : throttleCounters_) {
+        add(file);
+    }
+    bool cameOnline = false;
+    for (const auto& cpu : cpusWithoutCounters_) {
+        const auto files = throttleCounterFiles(cpu);
+        std::for_each(files.begin(), files.end(), add);
+        cameOnline = cameOnline || !files.empty();
+    }
+    if (cameOnline) {
+        cpuEntries_.reset(); // its counters join the others at the next read
+    }
+}
+
+ThermalPressureSignals ThermalPressureNotifySource::readSignals() const {
+    std::lock_guard lock(layoutMutex_);
+    ThermalPressureSignals signals;
+    // One listing of the thermal folder serves the cooling devices and the zones.
+    const auto thermalFolder = root_.listEntries(coolingFolder);
+    readCoolingDevices(thermalFolder, signals);
+    readThrottleCounts(signals);
+    for (const auto& zone : zones_.read(thermalFolder, ThermalTripSelection::critical)) {
         signals.hasCriticalTrip = signals.hasCriticalTrip || hasCriticalTrip(zone);
         signals.criticalTripReached = signals.criticalTripReached || hasReachedCriticalTrip(zone);
     }

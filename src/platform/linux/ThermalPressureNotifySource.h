@@ -10,6 +10,7 @@
 
 #include "platform/NotifyStateSource.h"
 #include "platform/linux/FileSystemRoot.h"
+#include "platform/linux/ThermalZones.h"
 
 namespace torrivane {
 
@@ -75,6 +76,9 @@ struct ThermalPressureSignals {
 // read back from the hardware and no firmware throttling flags. Each token
 // keeps its own counter values and CPU ticks, so "new throttle events" and
 // "busy" mean since that token's previous read (or its registration).
+// What cannot change while a device exists (a cooling device's type, the
+// throttle counters a CPU has) is read once and read again when the folders'
+// listings change; the values are read every time.
 class ThermalPressureNotifySource final : public NotifyStateSource {
 public:
     explicit ThermalPressureNotifySource(std::filesystem::path root = "/");
@@ -120,7 +124,28 @@ private:
         std::uint64_t clockState = 0;
     };
 
+    // The files read every time, as found in the folders' listings.
+    struct CoolingDeviceFiles {
+        std::filesystem::path maximum;
+        std::filesystem::path current;
+    };
+    struct ThrottleCounterFile {
+        std::string key; // "cpu0/core_throttle_count"
+        std::filesystem::path path;
+    };
+    void readCoolingDevices(const std::vector<FolderEntry>& thermalFolder, ThermalPressureSignals& observed) const;
+    void readThrottleCounts(ThermalPressureSignals& observed) const;
+    std::vector<ThrottleCounterFile> throttleCounterFiles(const std::string& cpu) const;
+
     FileSystemRoot root_;
+    mutable std::mutex layoutMutex_;
+    mutable ThermalZoneReader zones_;
+    mutable std::optional<std::vector<FolderEntry>> coolingEntries_;
+    mutable std::vector<CoolingDeviceFiles> passiveCoolingDevices_;
+    mutable std::optional<std::vector<FolderEntry>> cpuEntries_;
+    mutable std::vector<ThrottleCounterFile> throttleCounters_;
+    // CPUs that had no counters while others had (offline then): listed again on every read.
+    mutable std::vector<std::string> cpusWithoutCounters_;
     std::mutex mutex_;
     std::int32_t nextToken_ = 1;
     std::map<std::int32_t, TokenState> tokens_;

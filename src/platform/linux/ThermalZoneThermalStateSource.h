@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/ProcessThermalStateSource.h"
-#include "platform/linux/FileSystemRoot.h"
+#include "platform/linux/ThermalZones.h"
 
 namespace torrivane {
 
@@ -20,7 +20,7 @@ public:
     std::int64_t thermalState() const override;
 
 private:
-    FileSystemRoot root_;
+    mutable ThermalZoneReader zones_;
 };
 
 } // namespace torrivane

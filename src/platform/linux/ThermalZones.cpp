@@ -36,23 +36,80 @@ std::optional<ThermalTripType> thermalTripType(std::string_view kernelName) {
 }
 
 std::vector<ThermalZone> readThermalZones(const FileSystemRoot& root) {
-    std::vector<ThermalZone> zones;
-    for (const auto& name : root.listNumbered(zonesFolder, "thermal_zone")) {
+    return ThermalZoneReader(root).read();
+}
+
+ThermalZoneReader::ThermalZoneReader(FileSystemRoot root) : root_(std::move(root)) {}
+
+std::vector<ThermalZone> ThermalZoneReader::read(ThermalTripSelection selection) {
+    return read(root_.listEntries(zonesFolder), selection);
+}
+
+void ThermalZoneReader::layOut(const std::vector<FolderEntry>& zoneEntries) {
+    zones_.clear();
+    laidOutEntries_ = zoneEntries;
+    std::vector<std::string> names;
+    names.reserve(zoneEntries.size());
+    for (const auto& entry : zoneEntries) {
+        names.push_back(entry.name);
+    }
+    for (auto& name : FileSystemRoot::numbered(std::move(names), "thermal_zone")) {
         const std::string folder = std::string(zonesFolder) + "/" + name;
+        ZoneLayout zone;
+        const auto type = root_.readLine(folder + "/type");
+        zone.type = type.value_or("");
+        zone.temperature = root_.resolve(folder + "/temp");
+        for (const auto index : root_.listNumbers(folder, "trip_point_", "_type")) {
+            const std::string trip = folder + "/trip_point_" + std::to_string(index);
+            const auto typeName = root_.readLine(trip + "_type");
+            if (!typeName) {
+                // Read again next time rather than lose the trip for good.
+                laidOutEntries_.reset();
+                continue;
+            }
+            if (const auto tripType = thermalTripType(*typeName)) {
+                zone.trips.push_back({*tripType, root_.resolve(trip + "_temp")});
+            }
+        }
+        if (!type) {
+            laidOutEntries_.reset();
+        }
+        zone.name = std::move(name);
+        zones_.push_back(std::move(zone));
+    }
+}
+
+std::vector<ThermalZone> ThermalZoneReader::read(const std::vector<FolderEntry>& folder,
+                                                 ThermalTripSelection selection) {
+    std::lock_guard lock(mutex_);
+    std::vector<FolderEntry> zoneEntries;
+    for (const auto& entry : folder) {
+        if (std::string_view(entry.name).starts_with("thermal_zone")) {
+            zoneEntries.push_back(entry);
+        }
+    }
+    if (laidOutEntries_ != zoneEntries) {
+        layOut(zoneEntries);
+    }
+    // A zone that went away leaves the listing; one whose driver reads
+    // nothing for now (iwlwifi with the radio off) is no reason to look again.
+    std::vector<ThermalZone> zones;
+    zones.reserve(zones_.size());
+    for (const auto& layout : zones_) {
         ThermalZone zone;
-        zone.name = name;
-        zone.type = root.readLine(folder + "/type").value_or("");
-        const auto temperature = root.readInteger(folder + "/temp");
+        zone.name = layout.name;
+        zone.type = layout.type;
+        const auto temperature = FileSystemRoot::readResolvedInteger(layout.temperature);
         if (temperature && isPlausibleZoneMillidegrees(*temperature)) {
             zone.millidegrees = temperature;
         }
-        for (const auto index : root.listNumbers(folder, "trip_point_", "_type")) {
-            const std::string trip = folder + "/trip_point_" + std::to_string(index);
-            const auto typeName = root.readLine(trip + "_type");
-            const auto type = typeName ? thermalTripType(*typeName) : std::nullopt;
-            const auto tripTemperature = root.readInteger(trip + "_temp");
-            if (type && tripTemperature && isUsableTripMillidegrees(*tripTemperature)) {
-                zone.trips.push_back({*type, *tripTemperature});
+        for (const auto& trip : layout.trips) {
+            if (selection == ThermalTripSelection::critical && trip.type != ThermalTripType::critical) {
+                continue;
+            }
+            const auto tripTemperature = FileSystemRoot::readResolvedInteger(trip.temperature);
+            if (tripTemperature && isUsableTripMillidegrees(*tripTemperature)) {
+                zone.trips.push_back({trip.type, *tripTemperature});
             }
         }
         zones.push_back(std::move(zone));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,48 @@ struct ThermalZone {
 // empty, non-numeric or absurd files are skipped, and so is a zone that
 // vanishes while it is being read.
 std::vector<ThermalZone> readThermalZones(const FileSystemRoot& root);
+
+// Which trip points a read takes.
+enum class ThermalTripSelection { all, critical };
+
+// Reads the zones again and again, as `readThermalZones` does, without
+// reading again what cannot change while a zone exists: its type, its trip
+// points and their types are fixed when the driver registers it. The zones
+// folder is listed on every read; a zone that comes, goes or is registered
+// again (a new identity under the same name) makes it start over from the
+// folders, and so does a type that could not be read. Temperatures, trip
+// temperatures included (some are writable), are read every time.
+// One read at a time.
+class ThermalZoneReader {
+public:
+    explicit ThermalZoneReader(FileSystemRoot root);
+
+    // The zones from the given listing of the zones folder, or from a fresh
+    // one; `critical` leaves out the trips of every other type.
+    std::vector<ThermalZone> read(ThermalTripSelection selection = ThermalTripSelection::all);
+    std::vector<ThermalZone> read(const std::vector<FolderEntry>& folder, ThermalTripSelection selection);
+
+    const FileSystemRoot& root() const { return root_; }
+
+private:
+    struct TripLayout {
+        ThermalTripType type = ThermalTripType::active;
+        std::filesystem::path temperature;
+    };
+    struct ZoneLayout {
+        std::string name;
+        std::string type;
+        std::filesystem::path temperature;
+        std::vector<TripLayout> trips;
+    };
+
+    void layOut(const std::vector<FolderEntry>& zoneEntries);
+
+    FileSystemRoot root_;
+    std::mutex mutex_;
+    std::optional<std::vector<FolderEntry>> laidOutEntries_;
+    std::vector<ZoneLayout> zones_;
+};
 
 // A kernel temperature in millidegrees that a zone can really be at: -40 to
 // 130 degrees, the same range the sensor readings are held to.
