@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/RepetitionMedians.h"
+
 #include "sensing/ProcessClassificationCache.h"
 #include "sensing/ProcessOffenderAggregator.h"
 
@@ -137,34 +139,6 @@ BENCHMARK(BM_ProcessOffenderAggregation)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
 
-// Keeps each repetition's counters, by case, for the medians.
-class MedianReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                for (const auto& [name, counter] : run.counters) {
-                    values[run.run_name.args][name].push_back(counter.value);
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::optional<double> median(const std::string& args, const std::string& counter) const {
-        const auto found = values.find(args);
-        if (found == values.end() || !found->second.contains(counter) || found->second.at(counter).empty()) {
-            return std::nullopt;
-        }
-        std::vector<double> sorted = found->second.at(counter);
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t middle = sorted.size() / 2;
-        return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-    }
-
-    std::map<std::string, std::map<std::string, std::vector<double>>> values;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -172,14 +146,15 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    MedianReporter reporter;
+    bench::RepetitionMedians reporter;
+    const std::string benchmarkName = "BM_ProcessOffenderAggregation/";
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     for (const char* args : {"applications:200/perApplication:10", "applications:2000/perApplication:1",
                              "applications:10000/perApplication:1"}) {
-        const auto perProcess = reporter.median(args, "ns_per_process");
-        const auto ratio = reporter.median(args, "ratio_to_reference");
+        const auto perProcess = reporter.median(benchmarkName + args, "ns_per_process");
+        const auto ratio = reporter.median(benchmarkName + args, "ratio_to_reference");
         if (perProcess && ratio) {
             std::printf("%s (medians): ns_per_process %.0f, ratio_to_reference %.1f\n", args, *perProcess, *ratio);
         }
@@ -197,8 +172,8 @@ int main(int argc, char** argv) {
           Linearity{"reference_ns_per_process", "bare pass, ns_per_process(10000)/ns_per_process(2000)"},
           Linearity{"ratio_to_reference", "aggregation against the bare pass, ratio_to_reference(10000)/"
                                           "ratio_to_reference(2000)"}}) {
-        const auto atSmall = reporter.median(small, linearity.counter);
-        const auto atLarge = reporter.median(large, linearity.counter);
+        const auto atSmall = reporter.median(benchmarkName + small, linearity.counter);
+        const auto atLarge = reporter.median(benchmarkName + large, linearity.counter);
         if (atSmall && atLarge && *atSmall > 0) {
             std::printf("linearity of the %s (medians): %.2f (1.00 = the same cost per process)\n", linearity.what,
                         *atLarge / *atSmall);

@@ -23,6 +23,8 @@
 
 extern "C" {
 #include <libproc2/pids.h>
+
+#include "support/RepetitionMedians.h"
 }
 
 #include "platform/linux/LinuxApplicationDirectory.h"
@@ -188,32 +190,6 @@ BENCHMARK(ProviderColdSweep)->MinTime(0.5)->Repetitions(repetitions)->Unit(bench
 BENCHMARK(MinimalStatSweep)->MinTime(0.5)->Repetitions(repetitions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Libproc2Sweep)->MinTime(0.5)->Repetitions(repetitions)->Unit(benchmark::kMicrosecond);
 
-// Keeps each repetition's time per sweep, by benchmark, for the medians.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::optional<double> median(const std::string& name) const {
-        const auto found = times.find(name);
-        if (found == times.end() || found->second.empty()) {
-            return std::nullopt;
-        }
-        std::vector<double> sorted = found->second;
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t middle = sorted.size() / 2;
-        return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-    }
-
-    std::map<std::string, std::vector<double>> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -221,7 +197,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    bench::RepetitionMedians reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     struct Ratio {
@@ -234,8 +210,8 @@ int main(int argc, char** argv) {
                               Ratio{"Libproc2Sweep", "ProviderSweep", "at least 1.3: the provider 1.3 times faster"},
                               Ratio{"ProviderColdSweep", "ProviderSweep", "none: what the first sweep costs"},
                               Ratio{"ProviderColdSweep", "Libproc2Sweep", "none: the first sweep against libproc2"}}) {
-        const auto measured = reporter.median(ratio.measured);
-        const auto reference = reporter.median(ratio.reference);
+        const auto measured = reporter.median(ratio.measured, bench::RepetitionMedians::realTime);
+        const auto reference = reporter.median(ratio.reference, bench::RepetitionMedians::realTime);
         if (measured && reference && *reference > 0) {
             std::printf("%s / %s (medians): %.2f (target %s)\n", ratio.measured, ratio.reference,
                         *measured / *reference, ratio.target);
