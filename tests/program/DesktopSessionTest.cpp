@@ -152,8 +152,15 @@ TEST(DesktopSession, TheItemGoesToThePanelAndActivatingItOpensThePopover) {
     EXPECT_TRUE(QRect(QPoint(0, 0), VirtualScreen::size).contains(*popover));
 
     std::filesystem::create_directories(TORRIVANE_SCREENSHOTS_DIR);
-    const QImage shot = grabScreen(screen.display(), std::filesystem::path(TORRIVANE_SCREENSHOTS_DIR) /
-                                                         "program-desktop-popover-open.png");
+    // Shown comes before drawn: on a busy machine the first grab may still
+    // find the screen's black where the panel will be.
+    QImage shot;
+    const auto drawn = [&] {
+        shot = grabScreen(screen.display(),
+                          std::filesystem::path(TORRIVANE_SCREENSHOTS_DIR) / "program-desktop-popover-open.png");
+        return shot.size() == VirtualScreen::size && shot.pixelColor(popover->center()).lightness() > 40;
+    };
+    waitUntil(drawn);
     ASSERT_EQ(shot.size(), VirtualScreen::size);
     // Xvfb's screen is black; the panel's background is not.
     const QColor inside = shot.pixelColor(popover->center());
