@@ -1,7 +1,7 @@
-// One diagnostic event logged with a buffer near its 5 MiB cap, and the
-// buffer reloaded when logging is switched on: the time the caller waits, on
-// its own thread, as a ratio of encoding that one event alone (the least any
-// log can do), measured in the same run.
+// One diagnostic event logged with a buffer near its 5 MiB cap, the buffer
+// reloaded when logging is switched on, and the buffer exported: the time the
+// caller waits, on its own thread, as a ratio of encoding that one event alone
+// (the least any log can do), measured in the same run.
 #include <time.h>
 
 #include <benchmark/benchmark.h>
@@ -109,5 +109,26 @@ void BM_SwitchOnWithAFullBuffer(benchmark::State& state) {
     state.counters["vs_encoding_one_event"] = perSwitch / reference;
 }
 BENCHMARK(BM_SwitchOnWithAFullBuffer)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_ExportWithAFullBuffer(benchmark::State& state) {
+    Fixture fixture;
+    auto service = fixture.service();
+    service->configure(true);
+    const double reference = referenceSeconds(fixture.now);
+    const auto destination = fixture.directory.path() / "export.json";
+    double waited = 0;
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        benchmark::DoNotOptimize(service->exportDiagnostics(destination, DiagnosticExportContext{}));
+        waited += threadSeconds() - start;
+    }
+    const double perExport = waited / static_cast<double>(state.iterations());
+    const double readStart = threadSeconds();
+    benchmark::DoNotOptimize(service->events());
+    state.counters["reading_events_ms"] = (threadSeconds() - readStart) * 1e3;
+    state.counters["caller_cpu_ms"] = perExport * 1e3;
+    state.counters["vs_encoding_one_event"] = perExport / reference;
+}
+BENCHMARK(BM_ExportWithAFullBuffer)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
